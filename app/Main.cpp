@@ -1,0 +1,4 @@
+#include "app/Driver.h"
+#include "platform/Platform.h"
+
+int main() { platform::RunConsoleProgram(quendle::RunProgram); }

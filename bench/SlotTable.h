@@ -1,0 +1,46 @@
+// The bench's catalogue of routines under test and the pass that measures them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace quendle {
+
+constexpr int SlotCount = 16;
+constexpr std::uint32_t RunsPerSlot = 4;
+constexpr std::uint32_t ReportRowsAtStart = 6;
+
+// Low 2 bits of an EntryProc's result.
+enum SlotStatus : std::uint32_t {
+    StatusMeasured = 0,
+    StatusEmpty = 1,
+    StatusNotAvailable = 2,
+    StatusBadBoy = 3,
+};
+
+using EntryProc = std::uint32_t (*)(std::uint32_t* cycleCell);
+
+struct BenchSlot {
+    const char* Label;
+    EntryProc Entry;
+    std::uint32_t ProcSize;  // bytes of machine code; 0: no routine
+};
+
+using SlotTableType = std::array<BenchSlot, SlotCount>;
+extern const SlotTableType SlotTable;
+
+extern "C" std::uint32_t EmptySlotEntry(std::uint32_t* cycleCell);
+
+// Screen rows the clipboard report copies.
+extern std::uint32_t ReportRowCount;
+
+constexpr int SlotRow(int slot) { return 4 + 2 * slot; }
+constexpr int LabelColumn = 4;
+constexpr int ProcSizeColumn = 37;
+constexpr int ResultColumnStep = 11;  // the k-th result lands at 36 + 11 k
+
+void RunBenchmarkPass();
+// The same pass over another table, for tests.
+void RunBenchmarkPassOver(const SlotTableType& table);
+
+}  // namespace quendle

@@ -1,0 +1,91 @@
+// The one seam between the system's logic and the machine it runs on. Each platform
+// folder (posix/, win32/, testdouble/) implements every function here. The calls keep
+// the Windows names and arguments: on Windows each is a pass-through to the real call.
+#pragma once
+
+#include "platform/Types.h"
+
+namespace platform {
+
+// Runs the program inside whatever the platform needs around it (a terminal front end,
+// signal handling) and ends the process with the program's exit code.
+[[noreturn]] void RunConsoleProgram(int (*program)());
+
+// Console (kernel32).
+bool AllocConsole();
+HANDLE GetStdHandle(std::int32_t nStdHandle);
+bool SetConsoleTitleA(const char* title);
+bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info);
+bool SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info);
+bool SetConsoleScreenBufferSize(HANDLE output, COORD size);
+bool GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info);
+bool SetConsoleWindowInfo(HANDLE output, bool absolute, const SMALL_RECT* window);
+bool WriteConsoleOutputA(HANDLE output, const CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
+                         SMALL_RECT* region);
+bool ReadConsoleOutputA(HANDLE output, CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
+                        SMALL_RECT* region);
+bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t length, COORD start,
+                                 std::uint32_t* written);
+bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uint32_t length,
+                                COORD start, std::uint32_t* written);
+bool SetConsoleCursorPosition(HANDLE output, COORD position);
+bool SetConsoleTextAttribute(HANDLE output, std::uint16_t attribute);
+bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::uint32_t* written);
+// Blocks until at least one record is queued. False when input cannot be read at all.
+bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length,
+                       std::uint32_t* read);
+
+// Files (kernel32). WriteFile also writes to the standard output handle.
+HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t shareMode,
+                   std::uint32_t creation, std::uint32_t attributes);
+bool ReadFile(HANDLE file, void* buffer, std::uint32_t count, std::uint32_t* read);
+bool WriteFile(HANDLE file, const void* buffer, std::uint32_t count, std::uint32_t* written);
+bool FlushFileBuffers(HANDLE file);
+bool CloseHandle(HANDLE handle);
+bool MoveFileExA(const char* existing, const char* replacement, std::uint32_t flags);
+bool DeleteFileA(const char* name);
+
+// File dialogs (comdlg32). True when the user chose a file; the name is in lpstrFile.
+bool GetOpenFileNameA(OPENFILENAMEA* dialog);
+bool GetSaveFileNameA(OPENFILENAMEA* dialog);
+
+// Message boxes (user32): IDOK, IDYES or IDNO.
+std::int32_t MessageBoxA(HWND owner, const char* text, const char* caption, std::uint32_t style);
+
+// Clipboard (user32) and global memory (kernel32).
+bool OpenClipboard(HWND owner);
+bool EmptyClipboard();
+HANDLE SetClipboardData(std::uint32_t format, HGLOBAL block);  // null on failure
+bool CloseClipboard();
+HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes);
+void* GlobalLock(HGLOBAL block);
+bool GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);  // null when freed
+
+// Locale and number text.
+int GetLocaleInfoA(std::uint32_t locale, std::uint32_t type, char* data, int size);
+bool CharToOemA(const char* source, char* destination);
+int GetNumberFormatA(std::uint32_t locale, std::uint32_t flags, const char* value,
+                     const NUMBERFMTA* format, char* out, int size);
+
+// Version and system information.
+bool GetVersionExA(OSVERSIONINFOEXA* info);
+// These two are looked up by name at run time where the platform may lack them:
+// false when the function is not there.
+bool GetNativeSystemInfo(SYSTEM_INFO* info);
+bool GetProductInfo(std::uint32_t major, std::uint32_t minor, std::uint32_t spMajor,
+                    std::uint32_t spMinor, std::uint32_t* productType);
+void GetSystemInfo(SYSTEM_INFO* info);
+int GetSystemMetrics(int index);
+// False on Windows, whose version record says it all.
+bool GetHostOsInfo(HostOsInfo* info);
+
+// Time.
+void GetSystemTime(SYSTEMTIME* time);
+
+// Process.
+HANDLE GetCurrentProcess();
+bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
+[[noreturn]] void ExitProcess(std::uint32_t code);
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+// The test double of the platform layer: the virtual console, an in-memory file system,
+// scripted dialogs and message boxes, a recording clipboard, and settable locale,
+// version, time and priority. Tests reach everything through State().
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+#include "platform/virtual/VirtualConsole.h"
+
+namespace testdouble {
+
+struct FakeFile {
+    std::vector<std::uint8_t> Bytes;
+    bool ReadOnly = false;
+};
+
+struct MessageBoxCall {
+    std::string Text;
+    std::string Caption;
+    std::uint32_t Style;
+};
+
+struct DialogCall {
+    bool Save;                  // GetSaveFileNameA, else GetOpenFileNameA
+    platform::OPENFILENAMEA Record;  // as the caller filled it (pointers valid during the call only)
+    std::string Title;
+    std::string Filter;         // the filter list with its zeros
+};
+
+struct State {
+    platform::VirtualConsole Console{{90, 40}};
+    bool InputFails = false;     // ReadConsoleInputA fails once the queue is empty
+
+    // Files by name. Folders named here accept no new file.
+    std::map<std::string, FakeFile> Files;
+    std::vector<std::string> ReadOnlyFolders;
+    std::int64_t WriteBudget = -1;   // bytes WriteFile may still write; -1 unlimited
+    bool FailFlush = false;
+    bool FailMove = false;
+    int OpenHandles = 0;
+    std::vector<std::string> CreateCalls;  // "name access share creation"
+
+    // Dialog answers in order; an empty name cancels. With none queued, cancel.
+    std::deque<std::string> DialogAnswers;
+    std::vector<DialogCall> Dialogs;
+
+    std::deque<std::int32_t> MessageBoxAnswers;  // with none queued: IDOK or IDYES by style
+    std::vector<MessageBoxCall> MessageBoxes;
+    std::uint64_t ConsoleChangesAtLastBox = 0;
+
+    // Clipboard.
+    bool FailOpenClipboard = false, FailGlobalAlloc = false, FailSetClipboardData = false,
+         FailCloseClipboard = false;
+    bool ClipboardOpen = false;
+    std::vector<std::uint8_t> ClipboardText;  // what SetClipboardData took, zero included
+    std::uint32_t ClipboardFormat = 0;
+    int LiveBlocks = 0;                       // allocated and neither freed nor handed over
+
+    // Locale and number text.
+    std::string ThousandsSeparator = ",";     // in the "ANSI" code page (UTF-8 here)
+    bool FailNumberFormat = false;
+
+    // Version and system information.
+    platform::OSVERSIONINFOEXA Version{};
+    bool HasNativeSystemInfo = true;
+    std::uint16_t NativeArchitecture = platform::PROCESSOR_ARCHITECTURE_INTEL;
+    std::uint16_t Architecture = platform::PROCESSOR_ARCHITECTURE_INTEL;
+    bool HasProductInfo = true;
+    std::uint32_t ProductType = 0;
+    int ServerR2 = 0;
+    bool HasHostOsInfo = false;
+    platform::HostOsInfo HostOs{};
+
+    platform::SYSTEMTIME Time{2026, 12, 0, 20, 22, 15, 0, 0};
+
+    std::uint32_t PriorityClass = platform::NORMAL_PRIORITY_CLASS;
+    std::vector<std::uint32_t> PriorityChanges;
+};
+
+State& Get();
+// A fresh double: new console, no files, no answers queued.
+void Reset();
+void QueueKey(std::uint16_t virtualKey, bool down = true);
+// The console's characters of one row as text (CP437 bytes).
+std::string RowText(int row);
+std::string Text(int column, int row, int count);
+
+}  // namespace testdouble

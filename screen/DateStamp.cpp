@@ -1,0 +1,7 @@
+#include "screen/DateStamp.h"
+
+namespace quendle {
+
+void FormatDateStamp() {}
+
+}  // namespace quendle

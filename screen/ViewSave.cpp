@@ -1,0 +1,8 @@
+#include "screen/ViewSave.h"
+
+namespace quendle {
+
+void ViewCommand() {}
+void SaveCommand() {}
+
+}  // namespace quendle

@@ -1,0 +1,8 @@
+#include "ui/CommandLoop.h"
+
+namespace quendle {
+
+void CommandLoop() {}
+void ConfirmExit() {}
+
+}  // namespace quendle
