@@ -1,0 +1,36 @@
+// The widening routines under test and their relatives, in assembly (bench/*.S).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// count 4-byte source groups into count 8-byte destination groups; leaves MMX state live.
+void WidenBytesMmx(void* destination, const void* source, std::uint32_t count);
+// MainScreen's body into ConversionTarget.
+void WidenBytesSse2();
+// Writes only the low byte of each 16-bit destination field.
+void WidenBytesScalar(void* destination, const void* source, std::uint32_t count);
+// 3600 cells of 4 bytes into 3600 of 2: low byte of character, then of attribute.
+void NarrowCells(void* destination, const void* source);
+
+extern std::uint8_t ConversionTarget[14400];
+
+// Byte lengths of the two timed routines' machine code, as this build assembles them.
+extern const std::uint32_t WidenBytesMmxSize;
+extern const std::uint32_t WidenBytesSse2Size;
+
+// The timed entries of slots 1 and 2.
+std::uint32_t MmxSlotEntry(std::uint32_t* cycleCell);
+std::uint32_t Sse2SlotEntry(std::uint32_t* cycleCell);
+
+}  // extern "C"
+
+namespace quendle {
+
+// MMX as the processor reports it, asked before the processor is identified.
+bool ProcessorHasMmx();
+// EMMS: after an MMX routine outside the timing harness, so x87 code is safe again.
+void EmptyMmxState();
+
+}  // namespace quendle
