@@ -1,0 +1,53 @@
+// The cycle timing harness: TimeRoutine, instanced once per timed slot.
+#pragma once
+
+#include <cstdint>
+
+#include "app/SharedState.h"
+#include "bench/SlotTable.h"
+#include "platform/Platform.h"
+
+extern "C" {
+
+// Work variables shared by every instance; one measurement runs at a time.
+extern std::uint32_t LoopCount;
+extern std::uint32_t LoopCounter;
+extern std::int64_t NetCycles;
+
+// The two timed windows of one slot (assembly): an empty counting loop, then the same
+// loop calling the slot's routine directly. Leave (t3 - t2) - (t1 - t0) in NetCycles.
+void MmxTimedWindows();
+void Sse2TimedWindows();
+
+// FINIT, then net / loopCount rounded to nearest with ties to even on the x87.
+// Below zero gives 0, 2^32 or more gives 4294967295.
+std::uint32_t DivideNetCycles(std::int64_t net, std::uint32_t loopCount);
+
+// CPUID leaf 1 EDX, or 0 without CPUID or leaf 1.
+std::uint32_t ReadFeatureFlags();
+void ClearMmxState();
+
+}  // extern "C"
+
+namespace quendle {
+
+constexpr std::uint32_t TimedLoopCount = 10000;
+constexpr std::uint16_t MmxRequiredLevel = 1;
+constexpr std::uint16_t Sse2RequiredLevel = 3;
+
+// CpuLevel counts extensions, so it cannot vouch for one in particular: each routine
+// also needs the processor to report its own. Probed once.
+bool ProcessorHasSse2();
+
+template <std::uint16_t RequiredLevel, bool (*HasInstructionSet)(), void (*TimedWindows)()>
+std::uint32_t TimeRoutine(std::uint32_t* cycleCell) {
+    if (CpuLevel < RequiredLevel || !HasInstructionSet()) return StatusNotAvailable;
+    LoopCount = TimedLoopCount;
+    platform::SetPriorityClass(platform::GetCurrentProcess(), platform::HIGH_PRIORITY_CLASS);
+    TimedWindows();
+    platform::SetPriorityClass(platform::GetCurrentProcess(), platform::NORMAL_PRIORITY_CLASS);
+    *cycleCell = DivideNetCycles(NetCycles, LoopCount);
+    return StatusMeasured;
+}
+
+}  // namespace quendle

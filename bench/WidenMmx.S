@@ -1,0 +1,31 @@
+// WidenBytesMmx(destination, source, count): count groups of 4 bytes into 4 words each.
+// Ends without EMMS: the MMX state stays live for the caller to clear.
+#include "AsmSupport.h"
+
+        .text
+FUNCTION(WidenBytesMmx)
+#if QUENDLE_ASM_X86
+        mov     4(%esp), %edx           // destination
+        mov     8(%esp), %eax           // source
+        mov     12(%esp), %ecx          // count
+#define DST %edx
+#define SRC %eax
+#define COUNT %ecx
+#else
+#define DST %rdi
+#define SRC %rsi
+#define COUNT %edx
+#endif
+        pxor    %mm0, %mm0
+1:      movd    (SRC), %mm1
+        punpcklbw %mm0, %mm1
+        movq    %mm1, (DST)
+        add     $4, SRC
+        add     $8, DST
+        dec     COUNT
+        jnz     1b
+        ret
+WidenBytesMmxEnd:
+FUNCTION_END(SYM(WidenBytesMmx))
+
+FUNCTION_SIZE_CONSTANT(WidenBytesMmx)

@@ -1,0 +1,29 @@
+// WidenBytesSse2(): the MainScreen body (7200 bytes after its 4-byte header) into
+// ConversionTarget, 8 bytes into 16 per step with aligned stores. No MMX or x87 state.
+#include "AsmSupport.h"
+
+        .text
+FUNCTION(WidenBytesSse2)
+        LOAD_ADDRESS(SYM(MainScreen)+4, PTR_AX)
+        LOAD_ADDRESS(SYM(ConversionTarget), PTR_DX)
+        mov     $900, %ecx
+        pxor    %xmm0, %xmm0
+1:      movq    (PTR_AX), %xmm1
+        punpcklbw %xmm0, %xmm1
+        movdqa  %xmm1, (PTR_DX)
+        add     $8, PTR_AX
+        add     $16, PTR_DX
+        dec     %ecx
+        jnz     1b
+        ret
+WidenBytesSse2End:
+FUNCTION_END(SYM(WidenBytesSse2))
+
+FUNCTION_SIZE_CONSTANT(WidenBytesSse2)
+
+// The destination of the timed conversions; aligned for the 16-byte stores above.
+        .bss
+        .p2align 4
+DATA_OBJECT(ConversionTarget)
+        .zero   14400
+DATA_END(SYM(ConversionTarget))
