@@ -150,6 +150,7 @@ bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::ui
 
 bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length, std::uint32_t* read) {
     if (input != testdouble::InputHandle || length == 0) return false;
+    if (Get().OnInputRead) Get().OnInputRead();
     // The double never blocks: an empty queue is input that has ended.
     if (!Get().Console.PopInput(records)) return false;
     if (read) *read = 1;

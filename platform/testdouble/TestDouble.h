@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct DialogCall {
 struct State {
     platform::VirtualConsole Console{{90, 40}};
     bool InputFails = false;     // ReadConsoleInputA fails once the queue is empty
+    // Runs as ReadConsoleInputA starts: the screen as the user sees it while the program waits.
+    std::function<void()> OnInputRead;
 
     // Files by name. Folders named here accept no new file.
     std::map<std::string, FakeFile> Files;
