@@ -8,7 +8,16 @@ namespace quendle {
 inline constexpr char HelpFileName[] = "TESTHELP.POP";
 inline constexpr char InfoFileName[] = "TESTINFO.POP";
 
+inline constexpr char FileMessageCaption[] = "Program Message";
+inline constexpr char HeaderWriteFailed[] = "Error while saving initial 4 bytes to Disk";
+inline constexpr char BodyWriteFailed[] = "Error while saving File to Disk";
+inline constexpr char ScreenSaved[] = "Screen saved to Disk";
+
+// The file's body into destination, as far as the file reaches; a file that cannot be
+// opened leaves destination as it was.
 void ReadScreenFile(const char* name, PackedScreen& destination);
+// SaveHeader and source as the file name, replacing any file of that name only once the
+// new one is complete. Tells the outcome in a message box.
 void WriteScreenFile(const char* name, const PackedScreen& source);
 // Reads both files into zeroed bodies and widens them into HelpScreen and InfoScreen.
 void LoadHelpAndInfoScreens();

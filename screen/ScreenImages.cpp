@@ -1,11 +1,19 @@
 #include "screen/ScreenImages.h"
 
+#include "bench/Conversion.h"
+
 namespace quendle {
 
 void ExpandScreen(CellImage& destination, const PackedScreen& source) {
-    for (int cell = 0; cell < ScreenCells; ++cell)
-        destination.Cells[static_cast<std::size_t>(cell)] = {source[static_cast<std::size_t>(2 * cell)],
-                                                             source[static_cast<std::size_t>(2 * cell + 1)]};
+    if (ProcessorHasMmx()) {
+        WidenBytesMmx(destination.Cells.data(), source.data(), ScreenGroups);
+        // Start-up goes on with x87 code of its own; the timing harness is not there to FINIT.
+        EmptyMmxState();
+        return;
+    }
+    // The scalar routine writes only the low byte of each field.
+    destination = {};
+    WidenBytesScalar(destination.Cells.data(), source.data(), ScreenGroups);
 }
 
 }  // namespace quendle

@@ -5,6 +5,8 @@
 
 namespace quendle {
 
+// With the MMX routine that slot 1 measures where the processor has MMX; otherwise the
+// scalar routine into a zeroed image, which gives the same cells.
 void ExpandScreen(CellImage& destination, const PackedScreen& source);
 
 }  // namespace quendle

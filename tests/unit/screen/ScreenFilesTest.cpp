@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/SharedState.h"
+#include "platform/testdouble/TestDouble.h"
+#include "screen/ScreenFiles.h"
+
+namespace {
+
+using quendle::PackedScreen;
+using quendle::PackedScreenBytes;
+
+PackedScreen Pattern(std::uint8_t seed) {
+    PackedScreen body{};
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(seed + i * 7);
+    return body;
+}
+
+std::vector<std::uint8_t> FileBytes(std::vector<std::uint8_t> header, const PackedScreen& body,
+                                    std::size_t bodyBytes = PackedScreenBytes) {
+    header.insert(header.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(bodyBytes));
+    return header;
+}
+
+class ScreenFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testdouble::Reset();
+        quendle::SaveHeader = quendle::WholeScreenHeader;
+    }
+    testdouble::State& Double() { return testdouble::Get(); }
+    void ExpectOneMessage(const char* text) {
+        ASSERT_EQ(Double().MessageBoxes.size(), 1u);
+        EXPECT_EQ(Double().MessageBoxes[0].Text, text);
+        EXPECT_EQ(Double().MessageBoxes[0].Caption, "Program Message");
+        EXPECT_EQ(Double().MessageBoxes[0].Style, 0x1040u);
+    }
+    std::vector<std::string> FileNames() {
+        std::vector<std::string> names;
+        for (const auto& [name, file] : Double().Files) names.push_back(name);
+        return names;
+    }
+};
+
+TEST_F(ScreenFiles, SavedFileReadsBackBehindTheWholeScreenHeader) {
+    const PackedScreen body = Pattern(3);
+    quendle::WriteScreenFile("shot.pop", body);
+    ExpectOneMessage("Screen saved to Disk");
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"shot.pop"});
+    EXPECT_EQ(Double().Files["shot.pop"].Bytes, FileBytes({1, 40, 1, 90}, body));
+    EXPECT_EQ(Double().OpenHandles, 0);
+
+    PackedScreen read{};
+    quendle::ReadScreenFile("shot.pop", read);
+    EXPECT_EQ(read, body);
+    EXPECT_EQ(quendle::SaveHeader.Bottom, 40);
+}
+
+TEST_F(ScreenFiles, SavingReplacesAnExistingFile) {
+    Double().Files["shot.pop"].Bytes = FileBytes({5, 20, 10, 60}, Pattern(9), 100);
+    const PackedScreen body = Pattern(1);
+    quendle::WriteScreenFile("shot.pop", body);
+    ExpectOneMessage("Screen saved to Disk");
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"shot.pop"});
+    EXPECT_EQ(Double().Files["shot.pop"].Bytes, FileBytes({1, 40, 1, 90}, body));
+}
+
+TEST_F(ScreenFiles, SavingSkipsATemporaryNameThatIsTaken) {
+    Double().Files["shot.pop.~0"].Bytes = {42};
+    quendle::WriteScreenFile("shot.pop", Pattern(1));
+    ExpectOneMessage("Screen saved to Disk");
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"shot.pop", "shot.pop.~0"}));
+    EXPECT_EQ(Double().Files["shot.pop.~0"].Bytes, std::vector<std::uint8_t>{42});
+}
+
+TEST_F(ScreenFiles, FileIsReadAsAWholeScreenWhateverItsSize) {
+    const PackedScreen body = Pattern(5);
+    PackedScreen former{};
+    former.fill(0xEE);
+    PackedScreen firstRowOnly = former;
+    std::copy(body.begin(), body.begin() + 180, firstRowOnly.begin());
+
+    struct Case {
+        const char* What;
+        std::vector<std::uint8_t> File;
+        PackedScreen Expected;
+    };
+    std::vector<std::uint8_t> overlong = FileBytes({1, 40, 1, 90}, body);
+    overlong.insert(overlong.end(), 100, 0x55);
+    const Case cases[] = {
+        {"another header", FileBytes({5, 20, 10, 60}, body), body},
+        {"header and one row", FileBytes({1, 40, 1, 90}, body, 180), firstRowOnly},
+        {"longer than a screen", overlong, body},
+        {"header alone", {1, 40, 1, 90}, former},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Double().Files["in.pop"].Bytes = c.File;
+        PackedScreen destination = former;
+        quendle::ReadScreenFile("in.pop", destination);
+        EXPECT_EQ(destination, c.Expected) << c.What;
+        EXPECT_EQ(Double().OpenHandles, 0) << c.What;
+        EXPECT_EQ(Double().Files["in.pop"].Bytes, c.File) << c.What;
+    }
+}
+
+TEST_F(ScreenFiles, ReadOnlyFileIsReadWithReadAccessAlone) {
+    const PackedScreen body = Pattern(7);
+    Double().Files["TESTHELP.POP"] = {FileBytes({1, 40, 1, 90}, body), true};
+    PackedScreen destination{};
+    quendle::ReadScreenFile("TESTHELP.POP", destination);
+    EXPECT_EQ(destination, body);
+    // GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING.
+    EXPECT_EQ(Double().CreateCalls, std::vector<std::string>{"TESTHELP.POP 2147483648 1 3"});
+}
+
+TEST_F(ScreenFiles, MissingFileLeavesTheDestinationAsItWas) {
+    PackedScreen destination = Pattern(2);
+    quendle::ReadScreenFile("absent.pop", destination);
+    EXPECT_EQ(destination, Pattern(2));
+    EXPECT_EQ(Double().OpenHandles, 0);
+}
+
+TEST_F(ScreenFiles, SavingWhereNothingCanBeCreatedLeavesNothingBehind) {
+    Double().ReadOnlyFolders = {"locked"};
+    quendle::WriteScreenFile("locked/shot.pop", Pattern(1));
+    ExpectOneMessage("Error while saving initial 4 bytes to Disk");
+    EXPECT_TRUE(Double().Files.empty());
+
+    SetUp();
+    const std::string tooLong(300, 'x');
+    quendle::WriteScreenFile(tooLong.c_str(), Pattern(1));
+    ExpectOneMessage("Error while saving initial 4 bytes to Disk");
+    EXPECT_TRUE(Double().Files.empty());
+}
+
+TEST_F(ScreenFiles, FailedReplacementKeepsTheOldFileAndNoTemporary) {
+    struct Fault {
+        const char* What;
+        std::int64_t WriteBudget;
+        bool FailFlush, FailMove;
+        const char* Message;
+    };
+    constexpr Fault Faults[] = {
+        {"header cut short", 2, false, false, "Error while saving initial 4 bytes to Disk"},
+        {"body cut short", 4 + 1000, false, false, "Error while saving File to Disk"},
+        {"flush fails", -1, true, false, "Error while saving File to Disk"},
+        {"move fails", -1, false, true, "Error while saving File to Disk"},
+    };
+    const std::vector<std::uint8_t> old = FileBytes({5, 20, 10, 60}, Pattern(9));
+    for (const Fault& f : Faults) {
+        SetUp();
+        Double().Files["shot.pop"].Bytes = old;
+        Double().WriteBudget = f.WriteBudget;
+        Double().FailFlush = f.FailFlush;
+        Double().FailMove = f.FailMove;
+        quendle::WriteScreenFile("shot.pop", Pattern(1));
+        SCOPED_TRACE(f.What);
+        ExpectOneMessage(f.Message);
+        EXPECT_EQ(FileNames(), std::vector<std::string>{"shot.pop"});
+        EXPECT_EQ(Double().Files["shot.pop"].Bytes, old);
+        EXPECT_EQ(Double().OpenHandles, 0);
+    }
+}
+
+TEST_F(ScreenFiles, ReadOnlyTargetIsNotReplaced) {
+    const std::vector<std::uint8_t> old = FileBytes({1, 40, 1, 90}, Pattern(9));
+    Double().Files["shot.pop"] = {old, true};
+    quendle::WriteScreenFile("shot.pop", Pattern(1));
+    ExpectOneMessage("Error while saving File to Disk");
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"shot.pop"});
+    EXPECT_EQ(Double().Files["shot.pop"].Bytes, old);
+}
+
+TEST_F(ScreenFiles, HelpAndInfoScreensComeFromTheirFilesOrStayBlack) {
+    const PackedScreen help = Pattern(11);
+    Double().Files["TESTHELP.POP"].Bytes = FileBytes({1, 40, 1, 90}, help);
+    quendle::InfoScreen.Cells.fill({0x41, 0x1F});
+    quendle::LoadHelpAndInfoScreens();
+    for (int cell = 0; cell < quendle::ScreenCells; ++cell) {
+        const auto& c = quendle::HelpScreen.Cells[static_cast<std::size_t>(cell)];
+        ASSERT_EQ(c.Char, help[static_cast<std::size_t>(2 * cell)]) << "help cell " << cell;
+        ASSERT_EQ(c.Attributes, help[static_cast<std::size_t>(2 * cell + 1)]) << "help cell " << cell;
+        ASSERT_EQ(quendle::InfoScreen.Cells[static_cast<std::size_t>(cell)].Char, 0) << "info cell " << cell;
+        ASSERT_EQ(quendle::InfoScreen.Cells[static_cast<std::size_t>(cell)].Attributes, 0) << "info cell " << cell;
+    }
+
+    // A second start without the file: the body read the first time is not reused.
+    SetUp();
+    quendle::LoadHelpAndInfoScreens();
+    for (const auto& c : quendle::HelpScreen.Cells) {
+        ASSERT_EQ(c.Char, 0);
+        ASSERT_EQ(c.Attributes, 0);
+    }
+}
+
+}  // namespace
