@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "screens/ScreenSource.h"
+
+namespace {
+
+std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ShippedScreens, MatchTheirSources) {
+    const std::string folder = QUENDLE_SCREENS_DIR;
+    for (const auto& [source, file] : {std::pair{"help.txt", "TESTHELP.POP"}, std::pair{"info.txt", "TESTINFO.POP"}}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::uint8_t> text = ReadWhole(folder + "/" + source);
+        ASSERT_FALSE(text.empty());
+        quendle::PopScreen built{};
+        std::string error;
+        ASSERT_TRUE(screens::BuildScreen(std::string(text.begin(), text.end()), built, error)) << error;
+
+        const std::vector<std::uint8_t> shipped = ReadWhole(folder + "/" + file);
+        ASSERT_EQ(shipped.size(), 7204u);
+        EXPECT_EQ((std::vector<std::uint8_t>(shipped.begin(), shipped.begin() + 4)),
+                  (std::vector<std::uint8_t>{1, 40, 1, 90}));
+        EXPECT_EQ(std::memcmp(shipped.data(), &built, sizeof built), 0)
+            << "rebuild with: ninja regenerate_screens";
+    }
+}
+
+std::uint8_t CharacterAt(const quendle::PopScreen& s, int column, int row) {
+    return s.Body[static_cast<std::size_t>(2 * (row * quendle::ScreenColumns + column))];
+}
+std::uint8_t AttributeAt(const quendle::PopScreen& s, int column, int row) {
+    return s.Body[static_cast<std::size_t>(2 * (row * quendle::ScreenColumns + column) + 1)];
+}
+
+TEST(ScreenSource, MarkupBecomesCells) {
+    quendle::PopScreen s{};
+    std::string error;
+    ASSERT_TRUE(screens::BuildScreen("; note\n@title {c:Ab}\nx{k:E}{y:xit} é\n-\n# Hd\n", s, error)) << error;
+    struct Expected {
+        int Column, Row;
+        std::uint8_t Character, Attribute;
+    };
+    constexpr Expected Cells[] = {
+        {0, 0, 0xDA, 0x1F}, {44, 0, 'A', 0x1B}, {45, 0, 'b', 0x1B}, {89, 39, 0xD9, 0x1F},
+        {2, 1, 'x', 0x1F},  {3, 1, 'E', 0xB1},  {4, 1, 'x', 0x1E},  {6, 1, 't', 0x1E},
+        {7, 1, ' ', 0x1F},  {8, 1, 0x82, 0x1F}, {0, 2, 0xC3, 0x1F}, {50, 2, 0xC4, 0x1F},
+        {89, 2, 0xB4, 0x1F}, {1, 3, ' ', 0x70}, {44, 3, 'H', 0x70}, {88, 3, ' ', 0x70},
+        {89, 3, 0xB3, 0x1F}, {2, 4, ' ', 0x1F},
+    };
+    for (const Expected& e : Cells) {
+        EXPECT_EQ(CharacterAt(s, e.Column, e.Row), e.Character) << "(" << e.Column << "," << e.Row << ")";
+        EXPECT_EQ(AttributeAt(s, e.Column, e.Row), e.Attribute) << "(" << e.Column << "," << e.Row << ")";
+    }
+}
+
+TEST(ScreenSource, FaultsNameTheirLine) {
+    struct Case {
+        std::string Source;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"ok\n{q:colour}\n", "line 2: a colour run is {letter:text} with a letter of the palette"},
+        {"{y:open\n", "line 1: '{' without '}'"},
+        {"close}\n", "line 1: '}' without '{'"},
+        {"tab\there\n", "line 1: a tab or control character"},
+        {"\xE2\x82\xAC\n", "line 1: a character that code page 437 lacks"},
+        {std::string(88, 'x') + "\n", "line 1: text runs into the frame"},
+        {std::string(38, '\n') + "row 39\n", "line 39: more rows than the frame holds"},
+        {"@colour 1F\n", "line 1: unknown directive"},
+    };
+    for (const Case& c : cases) {
+        quendle::PopScreen s{};
+        std::string error;
+        EXPECT_FALSE(screens::BuildScreen(c.Source, s, error)) << c.Error;
+        EXPECT_EQ(error, c.Error);
+    }
+}
+
+}  // namespace
