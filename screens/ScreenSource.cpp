@@ -124,6 +124,11 @@ std::string Rest(const std::string& line, std::size_t from) {
     return line.substr(from);
 }
 
+// True when line is the directive name, alone or followed by a space and its text.
+bool IsDirective(const std::string& line, const std::string& name) {
+    return line.rfind(name, 0) == 0 && (line.size() == name.size() || line[name.size()] == ' ');
+}
+
 }  // namespace
 
 bool BuildScreen(const std::string& source, quendle::PopScreen& pop, std::string& error) {
@@ -142,9 +147,9 @@ bool BuildScreen(const std::string& source, quendle::PopScreen& pop, std::string
         std::string fault;
         bool ok = true;
         if (!line.empty() && line[0] == ';') continue;
-        if (line.rfind("@title", 0) == 0) {
+        if (IsDirective(line, "@title")) {
             ok = Centred(screen, 0, Rest(line, 6), PlainAttribute, fault);
-        } else if (line.rfind("@footer", 0) == 0) {
+        } else if (IsDirective(line, "@footer")) {
             ok = Centred(screen, ScreenRows - 1, Rest(line, 7), PlainAttribute, fault);
         } else if (!line.empty() && line[0] == '@') {
             ok = false;

@@ -76,6 +76,7 @@ TEST(ScreenSource, FaultsNameTheirLine) {
         {std::string(88, 'x') + "\n", "line 1: text runs into the frame"},
         {std::string(38, '\n') + "row 39\n", "line 39: more rows than the frame holds"},
         {"@colour 1F\n", "line 1: unknown directive"},
+        {"@titles x\n", "line 1: unknown directive"},
     };
     for (const Case& c : cases) {
         quendle::PopScreen s{};
