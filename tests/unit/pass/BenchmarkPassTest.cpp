@@ -105,9 +105,12 @@ TEST_F(BenchmarkPass, PlainDigitsWhereTheNumberCannotBeFormatted) {
     EXPECT_EQ(At(58, 6, 8), "1234567 ");
 }
 
-TEST_F(BenchmarkPass, EmptyTableWritesEmptyPlacesOnly) {
+TEST_F(BenchmarkPass, TheRealTableHasTwoRoutinesAndFourteenEmptyPlaces) {
     RunBenchmarkPass();
-    for (int s = 1; s <= 16; ++s) EXPECT_EQ(At(4, SlotRow(s), 30), "Here can be your advertisement");
+    EXPECT_EQ(At(4, SlotRow(1), 12), "Morvik / MMX");
+    EXPECT_EQ(At(4, SlotRow(2), 13), "Dellan / SSE2");
+    for (int s = 3; s <= 16; ++s) EXPECT_EQ(At(4, SlotRow(s), 30), "Here can be your advertisement");
+    EXPECT_EQ(ReportRowCount, 10u);
 }
 
 TEST(NumberFormat, GroupsWithTheLocalesSeparator) {
