@@ -38,8 +38,8 @@ const std::array<char32_t, 256> Cp437Glyphs = {
 };
 
 int Cp437FromUnicode(char32_t character) {
-    if (character >= 0x20 && character < 0x7F) return static_cast<int>(character);
-    if (character == 0) return 0;
+    // ASCII, control codes included, is the same in CP437.
+    if (character < 0x80) return static_cast<int>(character);
     for (int code = 1; code < 256; ++code)
         if (Cp437Glyphs[static_cast<std::size_t>(code)] == character) return code;
     // The narrow and other no-break spaces look like the one CP437 has.
