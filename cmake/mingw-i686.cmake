@@ -1,0 +1,33 @@
+# Cross build for 32-bit Windows with Debian's MinGW-w64 compiler (i686-w64-mingw32).
+# The posix thread model is the one whose libstdc++ has std::mutex, which GoogleTest needs;
+# everything is linked statically, so quendle.exe runs with nothing beside it.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(QUENDLE_MINGW_TRIPLE i686-w64-mingw32)
+find_program(QUENDLE_MINGW_GCC NAMES ${QUENDLE_MINGW_TRIPLE}-gcc-posix ${QUENDLE_MINGW_TRIPLE}-gcc REQUIRED)
+find_program(QUENDLE_MINGW_GXX NAMES ${QUENDLE_MINGW_TRIPLE}-g++-posix ${QUENDLE_MINGW_TRIPLE}-g++ REQUIRED)
+find_program(QUENDLE_MINGW_WINDRES NAMES ${QUENDLE_MINGW_TRIPLE}-windres)
+
+set(CMAKE_C_COMPILER ${QUENDLE_MINGW_GCC})
+set(CMAKE_CXX_COMPILER ${QUENDLE_MINGW_GXX})
+# The routines under test in bench/*.S go through the C compiler's preprocessor and assembler.
+set(CMAKE_ASM_COMPILER ${QUENDLE_MINGW_GCC})
+if(QUENDLE_MINGW_WINDRES)
+  set(CMAKE_RC_COMPILER ${QUENDLE_MINGW_WINDRES})
+endif()
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QUENDLE_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Only the system's own DLLs (kernel32, user32, comdlg32, msvcrt) at run time.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Test programs run under Wine; the caller sets WINEPREFIX and WINEDEBUG.
+find_program(QUENDLE_WINE NAMES wine)
+if(QUENDLE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUENDLE_WINE})
+endif()

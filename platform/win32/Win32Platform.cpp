@@ -1,0 +1,416 @@
+// The platform interface on 32-bit Windows: each call goes straight to kernel32, user32 or
+// comdlg32 with the caller's arguments. Records whose layout matches the real one are
+// handed over as they are; the others are copied field by field.
+#include "platform/Platform.h"
+
+#include <cstddef>
+
+// The constants of the interface, taken before <windows.h> defines its macros of the same
+// names, so that they can be compared with the real ones below.
+namespace win32constants {
+constexpr std::int32_t OurStdInputHandle = platform::STD_INPUT_HANDLE;
+constexpr std::int32_t OurStdOutputHandle = platform::STD_OUTPUT_HANDLE;
+constexpr auto OurKeyEvent = platform::KEY_EVENT;
+constexpr auto OurGenericRead = platform::GENERIC_READ;
+constexpr auto OurGenericWrite = platform::GENERIC_WRITE;
+constexpr auto OurFileShareRead = platform::FILE_SHARE_READ;
+constexpr auto OurCreateNew = platform::CREATE_NEW;
+constexpr auto OurCreateAlways = platform::CREATE_ALWAYS;
+constexpr auto OurOpenExisting = platform::OPEN_EXISTING;
+constexpr auto OurFileAttributeNormal = platform::FILE_ATTRIBUTE_NORMAL;
+constexpr auto OurMoveReplaceExisting = platform::MOVEFILE_REPLACE_EXISTING;
+constexpr auto OurMoveWriteThrough = platform::MOVEFILE_WRITE_THROUGH;
+constexpr auto OurOfnOpenFlags =
+    platform::OFN_HIDEREADONLY | platform::OFN_FILEMUSTEXIST | platform::OFN_EXPLORER | platform::OFN_LONGNAMES;
+constexpr auto OurOfnSaveFlags =
+    platform::OFN_OVERWRITEPROMPT | platform::OFN_HIDEREADONLY | platform::OFN_EXPLORER | platform::OFN_LONGNAMES;
+constexpr auto OurMbYesNo = platform::MB_YESNO;
+constexpr auto OurMbIconQuestion = platform::MB_ICONQUESTION;
+constexpr auto OurMbIconInformation = platform::MB_ICONINFORMATION;
+constexpr auto OurMbSystemModal = platform::MB_SYSTEMMODAL;
+constexpr auto OurIdOk = platform::IDOK;
+constexpr auto OurIdYes = platform::IDYES;
+constexpr auto OurIdNo = platform::IDNO;
+constexpr auto OurCfOemText = platform::CF_OEMTEXT;
+constexpr auto OurGmemMoveable = platform::GMEM_MOVEABLE;
+constexpr auto OurGmemDdeShare = platform::GMEM_DDESHARE;
+constexpr auto OurLocaleUserDefault = platform::LOCALE_USER_DEFAULT;
+constexpr auto OurLocaleSThousand = platform::LOCALE_STHOUSAND;
+constexpr auto OurArchIntel = platform::PROCESSOR_ARCHITECTURE_INTEL;
+constexpr auto OurArchIa64 = platform::PROCESSOR_ARCHITECTURE_IA64;
+constexpr auto OurArchAmd64 = platform::PROCESSOR_ARCHITECTURE_AMD64;
+constexpr auto OurSmServerR2 = platform::SM_SERVERR2;
+constexpr auto OurNormalPriority = platform::NORMAL_PRIORITY_CLASS;
+constexpr auto OurHighPriority = platform::HIGH_PRIORITY_CLASS;
+constexpr auto OurVkEscape = platform::VK_ESCAPE;
+constexpr auto OurVkF1 = platform::VK_F1;
+constexpr auto OurVkShift = platform::VK_SHIFT;
+}  // namespace win32constants
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <commdlg.h>
+
+namespace {
+
+// Our records where the real calls read or write them in place: same size, same field offsets.
+template <typename Ours, typename Theirs>
+constexpr bool SameSize = sizeof(Ours) == sizeof(Theirs) && alignof(Ours) <= alignof(Theirs);
+
+static_assert(SameSize<platform::COORD, ::COORD>);
+static_assert(offsetof(platform::COORD, X) == offsetof(::COORD, X));
+static_assert(offsetof(platform::COORD, Y) == offsetof(::COORD, Y));
+
+static_assert(SameSize<platform::SMALL_RECT, ::SMALL_RECT>);
+static_assert(offsetof(platform::SMALL_RECT, Left) == offsetof(::SMALL_RECT, Left));
+static_assert(offsetof(platform::SMALL_RECT, Top) == offsetof(::SMALL_RECT, Top));
+static_assert(offsetof(platform::SMALL_RECT, Right) == offsetof(::SMALL_RECT, Right));
+static_assert(offsetof(platform::SMALL_RECT, Bottom) == offsetof(::SMALL_RECT, Bottom));
+
+static_assert(SameSize<platform::CHAR_INFO, ::CHAR_INFO>);
+static_assert(offsetof(platform::CHAR_INFO, Char) == offsetof(::CHAR_INFO, Char));
+static_assert(offsetof(platform::CHAR_INFO, Attributes) == offsetof(::CHAR_INFO, Attributes));
+
+static_assert(SameSize<platform::CONSOLE_CURSOR_INFO, ::CONSOLE_CURSOR_INFO>);
+static_assert(offsetof(platform::CONSOLE_CURSOR_INFO, dwSize) == offsetof(::CONSOLE_CURSOR_INFO, dwSize));
+static_assert(offsetof(platform::CONSOLE_CURSOR_INFO, bVisible) == offsetof(::CONSOLE_CURSOR_INFO, bVisible));
+
+static_assert(SameSize<platform::CONSOLE_SCREEN_BUFFER_INFO, ::CONSOLE_SCREEN_BUFFER_INFO>);
+static_assert(offsetof(platform::CONSOLE_SCREEN_BUFFER_INFO, dwSize) ==
+              offsetof(::CONSOLE_SCREEN_BUFFER_INFO, dwSize));
+static_assert(offsetof(platform::CONSOLE_SCREEN_BUFFER_INFO, dwCursorPosition) ==
+              offsetof(::CONSOLE_SCREEN_BUFFER_INFO, dwCursorPosition));
+static_assert(offsetof(platform::CONSOLE_SCREEN_BUFFER_INFO, wAttributes) ==
+              offsetof(::CONSOLE_SCREEN_BUFFER_INFO, wAttributes));
+static_assert(offsetof(platform::CONSOLE_SCREEN_BUFFER_INFO, srWindow) ==
+              offsetof(::CONSOLE_SCREEN_BUFFER_INFO, srWindow));
+static_assert(offsetof(platform::CONSOLE_SCREEN_BUFFER_INFO, dwMaximumWindowSize) ==
+              offsetof(::CONSOLE_SCREEN_BUFFER_INFO, dwMaximumWindowSize));
+
+static_assert(SameSize<platform::KEY_EVENT_RECORD, ::KEY_EVENT_RECORD>);
+static_assert(offsetof(platform::KEY_EVENT_RECORD, bKeyDown) == offsetof(::KEY_EVENT_RECORD, bKeyDown));
+static_assert(offsetof(platform::KEY_EVENT_RECORD, wRepeatCount) == offsetof(::KEY_EVENT_RECORD, wRepeatCount));
+static_assert(offsetof(platform::KEY_EVENT_RECORD, wVirtualKeyCode) ==
+              offsetof(::KEY_EVENT_RECORD, wVirtualKeyCode));
+static_assert(offsetof(platform::KEY_EVENT_RECORD, wVirtualScanCode) ==
+              offsetof(::KEY_EVENT_RECORD, wVirtualScanCode));
+static_assert(offsetof(platform::KEY_EVENT_RECORD, UnicodeChar) == offsetof(::KEY_EVENT_RECORD, uChar));
+static_assert(offsetof(platform::KEY_EVENT_RECORD, dwControlKeyState) ==
+              offsetof(::KEY_EVENT_RECORD, dwControlKeyState));
+
+static_assert(SameSize<platform::INPUT_RECORD, ::INPUT_RECORD>);
+static_assert(offsetof(platform::INPUT_RECORD, EventType) == offsetof(::INPUT_RECORD, EventType));
+static_assert(offsetof(platform::INPUT_RECORD, Event) == offsetof(::INPUT_RECORD, Event));
+
+static_assert(SameSize<platform::OSVERSIONINFOEXA, ::OSVERSIONINFOEXA>);
+static_assert(offsetof(platform::OSVERSIONINFOEXA, dwMajorVersion) == offsetof(::OSVERSIONINFOEXA, dwMajorVersion));
+static_assert(offsetof(platform::OSVERSIONINFOEXA, dwMinorVersion) == offsetof(::OSVERSIONINFOEXA, dwMinorVersion));
+static_assert(offsetof(platform::OSVERSIONINFOEXA, dwBuildNumber) == offsetof(::OSVERSIONINFOEXA, dwBuildNumber));
+static_assert(offsetof(platform::OSVERSIONINFOEXA, dwPlatformId) == offsetof(::OSVERSIONINFOEXA, dwPlatformId));
+static_assert(offsetof(platform::OSVERSIONINFOEXA, szCSDVersion) == offsetof(::OSVERSIONINFOEXA, szCSDVersion));
+static_assert(offsetof(platform::OSVERSIONINFOEXA, wServicePackMajor) ==
+              offsetof(::OSVERSIONINFOEXA, wServicePackMajor));
+static_assert(offsetof(platform::OSVERSIONINFOEXA, wServicePackMinor) ==
+              offsetof(::OSVERSIONINFOEXA, wServicePackMinor));
+static_assert(offsetof(platform::OSVERSIONINFOEXA, wSuiteMask) == offsetof(::OSVERSIONINFOEXA, wSuiteMask));
+static_assert(offsetof(platform::OSVERSIONINFOEXA, wProductType) == offsetof(::OSVERSIONINFOEXA, wProductType));
+
+static_assert(SameSize<platform::NUMBERFMTA, ::NUMBERFMTA>);
+static_assert(offsetof(platform::NUMBERFMTA, NumDigits) == offsetof(::NUMBERFMTA, NumDigits));
+static_assert(offsetof(platform::NUMBERFMTA, LeadingZero) == offsetof(::NUMBERFMTA, LeadingZero));
+static_assert(offsetof(platform::NUMBERFMTA, Grouping) == offsetof(::NUMBERFMTA, Grouping));
+static_assert(offsetof(platform::NUMBERFMTA, lpDecimalSep) == offsetof(::NUMBERFMTA, lpDecimalSep));
+static_assert(offsetof(platform::NUMBERFMTA, lpThousandSep) == offsetof(::NUMBERFMTA, lpThousandSep));
+static_assert(offsetof(platform::NUMBERFMTA, NegativeOrder) == offsetof(::NUMBERFMTA, NegativeOrder));
+
+static_assert(SameSize<platform::SYSTEMTIME, ::SYSTEMTIME>);
+static_assert(offsetof(platform::SYSTEMTIME, wYear) == offsetof(::SYSTEMTIME, wYear));
+static_assert(offsetof(platform::SYSTEMTIME, wMonth) == offsetof(::SYSTEMTIME, wMonth));
+static_assert(offsetof(platform::SYSTEMTIME, wDayOfWeek) == offsetof(::SYSTEMTIME, wDayOfWeek));
+static_assert(offsetof(platform::SYSTEMTIME, wDay) == offsetof(::SYSTEMTIME, wDay));
+static_assert(offsetof(platform::SYSTEMTIME, wHour) == offsetof(::SYSTEMTIME, wHour));
+static_assert(offsetof(platform::SYSTEMTIME, wMinute) == offsetof(::SYSTEMTIME, wMinute));
+static_assert(offsetof(platform::SYSTEMTIME, wSecond) == offsetof(::SYSTEMTIME, wSecond));
+static_assert(offsetof(platform::SYSTEMTIME, wMilliseconds) == offsetof(::SYSTEMTIME, wMilliseconds));
+
+// The real OPENFILENAMEA has grown since; the 76-byte form is its first fields.
+// (OPENFILENAME_SIZE_VERSION_400A is not a constant expression in these headers.)
+static_assert(offsetof(::OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76);
+static_assert(sizeof(::SYSTEM_INFO) == 36);
+
+// The constants the logic passes mean what Windows means by them.
+using namespace win32constants;
+static_assert(OurStdInputHandle == static_cast<std::int32_t>(STD_INPUT_HANDLE));
+static_assert(OurStdOutputHandle == static_cast<std::int32_t>(STD_OUTPUT_HANDLE));
+static_assert(OurKeyEvent == KEY_EVENT);
+static_assert(OurGenericRead == GENERIC_READ && OurGenericWrite == GENERIC_WRITE);
+static_assert(OurFileShareRead == FILE_SHARE_READ);
+static_assert(OurCreateNew == CREATE_NEW && OurCreateAlways == CREATE_ALWAYS && OurOpenExisting == OPEN_EXISTING);
+static_assert(OurFileAttributeNormal == FILE_ATTRIBUTE_NORMAL);
+static_assert(OurMoveReplaceExisting == MOVEFILE_REPLACE_EXISTING && OurMoveWriteThrough == MOVEFILE_WRITE_THROUGH);
+static_assert(OurOfnOpenFlags == (OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES));
+static_assert(OurOfnSaveFlags == (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_LONGNAMES));
+static_assert(OurMbYesNo == MB_YESNO && OurMbIconQuestion == MB_ICONQUESTION &&
+              OurMbIconInformation == MB_ICONINFORMATION && OurMbSystemModal == MB_SYSTEMMODAL);
+static_assert(OurIdOk == IDOK && OurIdYes == IDYES && OurIdNo == IDNO);
+static_assert(OurCfOemText == CF_OEMTEXT);
+static_assert(OurGmemMoveable == GMEM_MOVEABLE && OurGmemDdeShare == GMEM_DDESHARE);
+static_assert(OurLocaleUserDefault == LOCALE_USER_DEFAULT && OurLocaleSThousand == LOCALE_STHOUSAND);
+static_assert(OurArchIntel == PROCESSOR_ARCHITECTURE_INTEL && OurArchIa64 == PROCESSOR_ARCHITECTURE_IA64 &&
+              OurArchAmd64 == PROCESSOR_ARCHITECTURE_AMD64);
+static_assert(OurSmServerR2 == SM_SERVERR2);
+static_assert(OurNormalPriority == NORMAL_PRIORITY_CLASS && OurHighPriority == HIGH_PRIORITY_CLASS);
+static_assert(OurVkEscape == VK_ESCAPE && OurVkF1 == VK_F1 && OurVkShift == VK_SHIFT);
+
+::COORD Real(platform::COORD c) { return ::COORD{c.X, c.Y}; }
+
+// The count a call reports goes back through our 32-bit cell; the caller may pass none.
+void Report(std::uint32_t* cell, DWORD value) {
+    if (cell) *cell = static_cast<std::uint32_t>(value);
+}
+
+// Functions that older systems lack, looked up by name.
+template <typename Function>
+Function Kernel32Function(const char* name) {
+    const HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
+    if (!kernel32) return nullptr;
+    const FARPROC address = ::GetProcAddress(kernel32, name);
+    // Through the generic function type, which converts to any other without a warning.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
+::OPENFILENAMEA RealDialog(const platform::OPENFILENAMEA& ours) {
+    ::OPENFILENAMEA dialog{};
+    dialog.lStructSize = ours.lStructSize;
+    dialog.hwndOwner = static_cast<HWND>(ours.hwndOwner);
+    dialog.hInstance = static_cast<HINSTANCE>(ours.hInstance);
+    dialog.lpstrFilter = ours.lpstrFilter;
+    dialog.lpstrFile = ours.lpstrFile;
+    dialog.nMaxFile = ours.nMaxFile;
+    dialog.lpstrTitle = ours.lpstrTitle;
+    dialog.Flags = ours.Flags;
+    return dialog;
+}
+
+}  // namespace
+
+namespace platform {
+
+[[noreturn]] void RunConsoleProgram(int (*program)()) { ExitProcess(static_cast<std::uint32_t>(program())); }
+
+// Console.
+
+bool AllocConsole() { return ::AllocConsole() != 0; }
+
+HANDLE GetStdHandle(std::int32_t nStdHandle) { return ::GetStdHandle(static_cast<DWORD>(nStdHandle)); }
+
+bool SetConsoleTitleA(const char* title) { return ::SetConsoleTitleA(title) != 0; }
+
+bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) {
+    return ::GetConsoleCursorInfo(output, reinterpret_cast<::CONSOLE_CURSOR_INFO*>(info)) != 0;
+}
+
+bool SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) {
+    return ::SetConsoleCursorInfo(output, reinterpret_cast<const ::CONSOLE_CURSOR_INFO*>(info)) != 0;
+}
+
+bool SetConsoleScreenBufferSize(HANDLE output, COORD size) {
+    return ::SetConsoleScreenBufferSize(output, Real(size)) != 0;
+}
+
+bool GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
+    return ::GetConsoleScreenBufferInfo(output, reinterpret_cast<::CONSOLE_SCREEN_BUFFER_INFO*>(info)) != 0;
+}
+
+bool SetConsoleWindowInfo(HANDLE output, bool absolute, const SMALL_RECT* window) {
+    return ::SetConsoleWindowInfo(output, absolute ? TRUE : FALSE, reinterpret_cast<const ::SMALL_RECT*>(window)) != 0;
+}
+
+bool WriteConsoleOutputA(HANDLE output, const CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
+                         SMALL_RECT* region) {
+    return ::WriteConsoleOutputA(output, reinterpret_cast<const ::CHAR_INFO*>(image), Real(imageSize),
+                                 Real(imageOrigin), reinterpret_cast<::SMALL_RECT*>(region)) != 0;
+}
+
+bool ReadConsoleOutputA(HANDLE output, CHAR_INFO* image, COORD imageSize, COORD imageOrigin, SMALL_RECT* region) {
+    return ::ReadConsoleOutputA(output, reinterpret_cast<::CHAR_INFO*>(image), Real(imageSize), Real(imageOrigin),
+                                reinterpret_cast<::SMALL_RECT*>(region)) != 0;
+}
+
+bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t length, COORD start,
+                                 std::uint32_t* written) {
+    DWORD count = 0;
+    const bool ok = ::FillConsoleOutputCharacterA(output, character, length, Real(start), &count) != 0;
+    Report(written, count);
+    return ok;
+}
+
+bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uint32_t length, COORD start,
+                                std::uint32_t* written) {
+    DWORD count = 0;
+    const bool ok = ::FillConsoleOutputAttribute(output, attribute, length, Real(start), &count) != 0;
+    Report(written, count);
+    return ok;
+}
+
+bool SetConsoleCursorPosition(HANDLE output, COORD position) {
+    return ::SetConsoleCursorPosition(output, Real(position)) != 0;
+}
+
+bool SetConsoleTextAttribute(HANDLE output, std::uint16_t attribute) {
+    return ::SetConsoleTextAttribute(output, attribute) != 0;
+}
+
+bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::uint32_t* written) {
+    DWORD done = 0;
+    const bool ok = ::WriteConsoleA(output, text, count, &done, nullptr) != 0;
+    Report(written, done);
+    return ok;
+}
+
+bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length, std::uint32_t* read) {
+    DWORD done = 0;
+    const bool ok = ::ReadConsoleInputA(input, reinterpret_cast<::INPUT_RECORD*>(records), length, &done) != 0;
+    Report(read, done);
+    return ok;
+}
+
+// Files.
+
+HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t shareMode, std::uint32_t creation,
+                   std::uint32_t attributes) {
+    return ::CreateFileA(name, access, shareMode, nullptr, creation, attributes, nullptr);
+}
+
+bool ReadFile(HANDLE file, void* buffer, std::uint32_t count, std::uint32_t* read) {
+    DWORD done = 0;
+    const bool ok = ::ReadFile(file, buffer, count, &done, nullptr) != 0;
+    Report(read, done);
+    return ok;
+}
+
+bool WriteFile(HANDLE file, const void* buffer, std::uint32_t count, std::uint32_t* written) {
+    DWORD done = 0;
+    const bool ok = ::WriteFile(file, buffer, count, &done, nullptr) != 0;
+    Report(written, done);
+    return ok;
+}
+
+bool FlushFileBuffers(HANDLE file) { return ::FlushFileBuffers(file) != 0; }
+
+bool CloseHandle(HANDLE handle) { return ::CloseHandle(handle) != 0; }
+
+bool MoveFileExA(const char* existing, const char* replacement, std::uint32_t flags) {
+    return ::MoveFileExA(existing, replacement, flags) != 0;
+}
+
+bool DeleteFileA(const char* name) { return ::DeleteFileA(name) != 0; }
+
+// File dialogs. The chosen name lands in the caller's buffer, which both records share.
+
+bool GetOpenFileNameA(OPENFILENAMEA* dialog) {
+    ::OPENFILENAMEA real = RealDialog(*dialog);
+    return ::GetOpenFileNameA(&real) != 0;
+}
+
+bool GetSaveFileNameA(OPENFILENAMEA* dialog) {
+    ::OPENFILENAMEA real = RealDialog(*dialog);
+    return ::GetSaveFileNameA(&real) != 0;
+}
+
+// Message boxes.
+
+std::int32_t MessageBoxA(HWND owner, const char* text, const char* caption, std::uint32_t style) {
+    return ::MessageBoxA(static_cast<::HWND>(owner), text, caption, style);
+}
+
+// Clipboard and global memory.
+
+bool OpenClipboard(HWND owner) { return ::OpenClipboard(static_cast<::HWND>(owner)) != 0; }
+
+bool EmptyClipboard() { return ::EmptyClipboard() != 0; }
+
+HANDLE SetClipboardData(std::uint32_t format, HGLOBAL block) { return ::SetClipboardData(format, block); }
+
+bool CloseClipboard() { return ::CloseClipboard() != 0; }
+
+HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes) { return ::GlobalAlloc(flags, bytes); }
+
+void* GlobalLock(HGLOBAL block) { return ::GlobalLock(block); }
+
+bool GlobalUnlock(HGLOBAL block) {
+    // Zero is also the answer for "now unlocked"; only the error code tells a failure.
+    ::SetLastError(NO_ERROR);
+    return ::GlobalUnlock(block) != 0 || ::GetLastError() == NO_ERROR;
+}
+
+HGLOBAL GlobalFree(HGLOBAL block) { return ::GlobalFree(block); }
+
+// Locale and number text.
+
+int GetLocaleInfoA(std::uint32_t locale, std::uint32_t type, char* data, int size) {
+    return ::GetLocaleInfoA(locale, type, data, size);
+}
+
+bool CharToOemA(const char* source, char* destination) { return ::CharToOemA(source, destination) != 0; }
+
+int GetNumberFormatA(std::uint32_t locale, std::uint32_t flags, const char* value, const NUMBERFMTA* format,
+                     char* out, int size) {
+    return ::GetNumberFormatA(locale, flags, value, reinterpret_cast<const ::NUMBERFMTA*>(format), out, size);
+}
+
+// Version and system information.
+
+bool GetVersionExA(OSVERSIONINFOEXA* info) {
+    return ::GetVersionExA(reinterpret_cast<::OSVERSIONINFOA*>(info)) != 0;
+}
+
+bool GetNativeSystemInfo(SYSTEM_INFO* info) {
+    using Function = void(WINAPI*)(::LPSYSTEM_INFO);
+    const Function function = Kernel32Function<Function>("GetNativeSystemInfo");
+    if (!function) return false;
+    ::SYSTEM_INFO real{};
+    function(&real);
+    info->wProcessorArchitecture = real.wProcessorArchitecture;
+    return true;
+}
+
+bool GetProductInfo(std::uint32_t major, std::uint32_t minor, std::uint32_t spMajor, std::uint32_t spMinor,
+                    std::uint32_t* productType) {
+    using Function = BOOL(WINAPI*)(DWORD, DWORD, DWORD, DWORD, PDWORD);
+    const Function function = Kernel32Function<Function>("GetProductInfo");
+    if (!function) return false;
+    DWORD type = 0;
+    const bool ok = function(major, minor, spMajor, spMinor, &type) != 0;
+    *productType = static_cast<std::uint32_t>(type);
+    return ok;
+}
+
+void GetSystemInfo(SYSTEM_INFO* info) {
+    ::SYSTEM_INFO real{};
+    ::GetSystemInfo(&real);
+    info->wProcessorArchitecture = real.wProcessorArchitecture;
+}
+
+int GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
+
+bool GetHostOsInfo(HostOsInfo*) { return false; }
+
+// Time.
+
+void GetSystemTime(SYSTEMTIME* time) { ::GetSystemTime(reinterpret_cast<::SYSTEMTIME*>(time)); }
+
+// Process.
+
+HANDLE GetCurrentProcess() { return ::GetCurrentProcess(); }
+
+bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
+    return ::SetPriorityClass(process, priorityClass) != 0;
+}
+
+[[noreturn]] void ExitProcess(std::uint32_t code) {
+    ::ExitProcess(code);
+    __builtin_unreachable();
+}
+
+}  // namespace platform
