@@ -1,0 +1,135 @@
+// The console calls over the process's virtual console. Each call that changes what the
+// screen shows draws the change at once: the pass writes its results one by one.
+#include <cstring>
+
+#include "platform/Platform.h"
+#include "platform/posix/Handles.h"
+#include "platform/posix/Terminal.h"
+
+namespace platform {
+
+using posix::Console;
+using posix::ConsoleInputHandle;
+using posix::ConsoleOutputHandle;
+
+namespace {
+bool IsOutput(HANDLE handle) { return handle == ConsoleOutputHandle; }
+
+// Draws when the call succeeded; the front end itself skips a call that changed nothing.
+bool Presented(bool succeeded) {
+    if (succeeded) posix::Present();
+    return succeeded;
+}
+
+INPUT_RECORD RecordOf(const posix::TerminalKey& key) {
+    if (key.Resize) {
+        INPUT_RECORD record{};
+        record.EventType = WINDOW_BUFFER_SIZE_EVENT;
+        const COORD size = Console().BufferSize();
+        std::memcpy(record.Event.Raw, &size, sizeof size);
+        return record;
+    }
+    const char16_t character = key.Character <= 0xFFFF ? static_cast<char16_t>(key.Character) : u'\0';
+    return KeyRecord(key.VirtualKey, true, character);
+}
+}  // namespace
+
+// The process always has its console: the terminal it was started in.
+bool AllocConsole() { return false; }
+
+HANDLE GetStdHandle(std::int32_t which) {
+    if (which == STD_INPUT_HANDLE) return ConsoleInputHandle;
+    if (which == STD_OUTPUT_HANDLE) return ConsoleOutputHandle;
+    return INVALID_HANDLE_VALUE;
+}
+
+bool SetConsoleTitleA(const char* title) {
+    if (title == nullptr) return false;
+    Console().SetTitle(title);
+    posix::Present();
+    return true;
+}
+
+bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) {
+    if (!IsOutput(output) || info == nullptr) return false;
+    Console().GetCursorInfo(info);
+    return true;
+}
+
+bool SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) {
+    return IsOutput(output) && info != nullptr && Presented(Console().SetCursorInfo(*info));
+}
+
+bool SetConsoleScreenBufferSize(HANDLE output, COORD size) {
+    return IsOutput(output) && Presented(Console().SetScreenBufferSize(size));
+}
+
+bool GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
+    if (!IsOutput(output) || info == nullptr) return false;
+    Console().GetScreenBufferInfo(info);
+    return true;
+}
+
+bool SetConsoleWindowInfo(HANDLE output, bool absolute, const SMALL_RECT* window) {
+    return IsOutput(output) && window != nullptr && Presented(Console().SetWindowInfo(absolute, *window));
+}
+
+bool WriteConsoleOutputA(HANDLE output, const CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
+                         SMALL_RECT* region) {
+    return IsOutput(output) && image != nullptr && region != nullptr &&
+           Presented(Console().WriteOutput(image, imageSize, imageOrigin, region));
+}
+
+bool ReadConsoleOutputA(HANDLE output, CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
+                        SMALL_RECT* region) {
+    return IsOutput(output) && image != nullptr && region != nullptr &&
+           Console().ReadOutput(image, imageSize, imageOrigin, region);
+}
+
+bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t length, COORD start,
+                                 std::uint32_t* written) {
+    return IsOutput(output) && Presented(Console().FillCharacter(character, length, start, written));
+}
+
+bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uint32_t length, COORD start,
+                                std::uint32_t* written) {
+    return IsOutput(output) && Presented(Console().FillAttribute(attribute, length, start, written));
+}
+
+bool SetConsoleCursorPosition(HANDLE output, COORD position) {
+    return IsOutput(output) && Presented(Console().SetCursorPosition(position));
+}
+
+bool SetConsoleTextAttribute(HANDLE output, std::uint16_t attribute) {
+    if (!IsOutput(output)) return false;
+    Console().SetTextAttribute(attribute);
+    return true;
+}
+
+bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::uint32_t* written) {
+    if (written) *written = 0;
+    if (!IsOutput(output) || (text == nullptr && count != 0)) return false;
+    Console().WriteText(text, count);
+    if (written) *written = count;
+    posix::Present();
+    return true;
+}
+
+bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length, std::uint32_t* read) {
+    if (read) *read = 0;
+    if (input != ConsoleInputHandle || records == nullptr || length == 0) return false;
+    VirtualConsole& console = Console();
+    // Whatever was written before the wait is on the screen while the user decides.
+    posix::Present();
+    while (console.PendingInput() == 0) {
+        posix::TerminalKey key{};
+        if (!posix::ReadTerminalKey(&key)) return false;
+        console.PushInput(RecordOf(key));
+    }
+    std::uint32_t n = 0;
+    while (n < length && console.PopInput(&records[n])) ++n;
+    if (read) *read = n;
+    return true;
+}
+
+}  // namespace platform
