@@ -58,10 +58,10 @@ void DrawFileDialog(Overlay* overlay, FileDialogModel* model) {
     overlay->Text(h - 3, 2, FitHead(Shown(model->Status()), w - 4), w - 4, WarningAttribute);
     const bool open = model->DialogSide() == FileDialogModel::Side::Open;
     overlay->Text(h - 2, 2,
-                  FitHead(open ? U"Enter: open folder or file  Esc: cancel  Tab: list/name  "
-                                 U"Up Down PgUp PgDn Home End"
-                               : U"Enter: open folder or save  Esc: cancel  Tab: list/name  "
-                                 U"Up Down PgUp PgDn Home End",
+                  FitHead(open ? U"Enter: open or choose  Esc: cancel  Tab: list or name  "
+                                 U"arrows PgUp PgDn Home End"
+                               : U"Enter: open or save  Esc: cancel  Tab: list or name  "
+                                 U"arrows PgUp PgDn Home End",
                           w - 4),
                   w - 4, BoxAttribute);
     overlay->PlaceCursor(h - 4, NameColumn + TextWidth(name));
