@@ -1,0 +1,41 @@
+// What the tests of the Windows layer read back from Windows beyond the platform
+// interface: the console title, the console input queue, file attributes, code pages,
+// the priority class and the clipboard's content. Not linked into the program.
+#pragma once
+
+#include <cstdint>
+
+namespace win32probe {
+
+// The console title into out (zero-terminated); false when it cannot be read.
+bool ConsoleTitle(char* out, int size);
+// Queues one key event on the process's console input, as a key press would.
+bool QueueConsoleKey(std::uint16_t virtualKey, bool down);
+// Events waiting in the console input queue.
+std::uint32_t PendingConsoleInput();
+// Drops whatever waits in the console input queue.
+void FlushConsoleInput();
+// The cursor position as the console keeps it.
+bool CursorPosition(std::int16_t* column, std::int16_t* row);
+
+bool SetReadOnly(const char* name, bool readOnly);
+// Length of the file in bytes, -1 when there is none.
+std::int64_t FileLength(const char* name);
+
+unsigned AnsiCodePage();
+unsigned OemCodePage();
+unsigned ConsoleOutputCodePage();
+
+std::uint32_t PriorityClass();
+
+// The clipboard's content in the given format into out, terminating zero included;
+// returns the number of bytes copied, -1 when the clipboard or the format is not there.
+int ClipboardBytes(std::uint32_t format, char* out, int size);
+constexpr std::uint32_t TextFormat = 1;  // CF_TEXT
+
+std::uint32_t LastError();
+
+// Wine's version text when the program runs under Wine, else null.
+const char* WineVersion();
+
+}  // namespace win32probe
