@@ -114,42 +114,37 @@ Transfer Clip(COORD imageSize, COORD imageOrigin, SMALL_RECT* region, COORD buff
 }
 }  // namespace
 
+namespace {
+// Walks the cells a rectangle transfer moves; copy(buffer index, image index).
+template <typename Copy>
+bool TransferRectangle(COORD imageSize, COORD imageOrigin, SMALL_RECT* region, COORD bufferSize, Copy copy) {
+    if (imageOrigin.X < 0 || imageOrigin.Y < 0 || imageSize.X <= 0 || imageSize.Y <= 0) return false;
+    const SMALL_RECT asked = *region;
+    const Transfer t = Clip(imageSize, imageOrigin, region, bufferSize);
+    const int firstColumn = imageOrigin.X + region->Left - asked.Left;
+    const int firstRow = imageOrigin.Y + region->Top - asked.Top;
+    for (int row = 0; row < t.rows; ++row)
+        for (int column = 0; column < t.columns; ++column)
+            copy(static_cast<std::size_t>(region->Top + row) * static_cast<std::size_t>(bufferSize.X) +
+                     static_cast<std::size_t>(region->Left + column),
+                 static_cast<std::size_t>(firstRow + row) * static_cast<std::size_t>(imageSize.X) +
+                     static_cast<std::size_t>(firstColumn + column));
+    return true;
+}
+}  // namespace
+
 bool VirtualConsole::WriteOutput(const CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
                                  SMALL_RECT* region) {
-    const SMALL_RECT asked = *region;
-    if (imageOrigin.X < 0 || imageOrigin.Y < 0 || imageSize.X <= 0 || imageSize.Y <= 0)
-        return false;
-    const Transfer t = Clip(imageSize, imageOrigin, region, size_);
-    const int skipColumns = region->Left - asked.Left;
-    const int skipRows = region->Top - asked.Top;
-    for (int row = 0; row < t.rows; ++row)
-        for (int column = 0; column < t.columns; ++column) {
-            const int ix = imageOrigin.X + skipColumns + column;
-            const int iy = imageOrigin.Y + skipRows + row;
-            cells_[Index(region->Left + column, region->Top + row)] =
-                image[static_cast<std::size_t>(iy) * static_cast<std::size_t>(imageSize.X) +
-                      static_cast<std::size_t>(ix)];
-        }
-    Touch();
-    return true;
+    const bool done = TransferRectangle(imageSize, imageOrigin, region, size_,
+                                        [&](std::size_t cell, std::size_t pixel) { cells_[cell] = image[pixel]; });
+    if (done) Touch();
+    return done;
 }
 
 bool VirtualConsole::ReadOutput(CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
                                 SMALL_RECT* region) const {
-    const SMALL_RECT asked = *region;
-    if (imageOrigin.X < 0 || imageOrigin.Y < 0 || imageSize.X <= 0 || imageSize.Y <= 0)
-        return false;
-    const Transfer t = Clip(imageSize, imageOrigin, region, size_);
-    const int skipColumns = region->Left - asked.Left;
-    const int skipRows = region->Top - asked.Top;
-    for (int row = 0; row < t.rows; ++row)
-        for (int column = 0; column < t.columns; ++column) {
-            const int ix = imageOrigin.X + skipColumns + column;
-            const int iy = imageOrigin.Y + skipRows + row;
-            image[static_cast<std::size_t>(iy) * static_cast<std::size_t>(imageSize.X) +
-                  static_cast<std::size_t>(ix)] = cells_[Index(region->Left + column, region->Top + row)];
-        }
-    return true;
+    return TransferRectangle(imageSize, imageOrigin, region, size_,
+                             [&](std::size_t cell, std::size_t pixel) { image[pixel] = cells_[cell]; });
 }
 
 bool VirtualConsole::FillCharacter(char character, std::uint32_t length, COORD start,
