@@ -174,42 +174,13 @@ void DrawSizeNote() {
     attrset(A_NORMAL);
 }
 
-// The title as the terminal may see it: valid UTF-8 without control characters.
-std::size_t SafeTitle(const char* title, char* out, std::size_t size) {
-    const auto* s = reinterpret_cast<const unsigned char*>(title);
-    std::size_t n = 0;
-    while (*s && n + 4 < size) {
-        int length = 0;
-        char32_t c = 0;
-        if (*s < 0x80) length = 1, c = *s;
-        else if ((*s & 0xE0) == 0xC0) length = 2, c = *s & 0x1F;
-        else if ((*s & 0xF0) == 0xE0) length = 3, c = *s & 0x0F;
-        else if ((*s & 0xF8) == 0xF0) length = 4, c = *s & 0x07;
-        bool valid = length > 0;
-        for (int i = 1; valid && i < length; ++i) {
-            valid = (s[i] & 0xC0) == 0x80;
-            c = (c << 6) | (s[i] & 0x3F);
-        }
-        if (!valid) length = 1;
-        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-        if (!valid || (length > 1 && !State.Unicode)) {
-            out[n++] = '?';
-        } else if (!control) {
-            std::memcpy(out + n, s, static_cast<std::size_t>(length));
-            n += static_cast<std::size_t>(length);
-        }
-        s += length;
-    }
-    return n;
-}
-
 void PresentTitle() {
     const std::string& title = Console().Title();
     if (State.TitleDrawn && std::strncmp(title.c_str(), State.Title.data(), State.Title.size()) == 0) return;
     std::strncpy(State.Title.data(), title.c_str(), State.Title.size() - 1);
     State.TitleDrawn = true;
     char sequence[TitleCapacity + 8] = "\033]0;";
-    std::size_t n = 4 + SafeTitle(State.Title.data(), sequence + 4, TitleCapacity);
+    std::size_t n = 4 + SafeTitleText(State.Title.data(), State.Unicode, sequence + 4, TitleCapacity);
     sequence[n++] = '\a';
     WriteTerminalBytes(sequence, n);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/virtual/Cp437.h"
 
@@ -144,6 +145,43 @@ char LineDrawingLetter(std::uint8_t code) {
     for (const LetterEntry& entry : SymbolLetters)
         if (entry.Code == code) return entry.Letter;
     return 0;
+}
+
+std::size_t SafeTitleText(const char* title, bool unicode, char* out, std::size_t size) {
+    const auto* s = reinterpret_cast<const unsigned char*>(title);
+    std::size_t n = 0;
+    while (*s && n + 4 < size) {
+        int length = 0;
+        char32_t c = *s;
+        if (*s < 0x80) {
+            length = 1;
+        } else if ((*s & 0xE0) == 0xC0) {
+            length = 2;
+            c = *s & 0x1F;
+        } else if ((*s & 0xF0) == 0xE0) {
+            length = 3;
+            c = *s & 0x0F;
+        } else if ((*s & 0xF8) == 0xF0) {
+            length = 4;
+            c = *s & 0x07;
+        }
+        // Decoded before it is judged, so that no overlong form smuggles a control through.
+        bool valid = length > 0;
+        for (int i = 1; valid && i < length; ++i) {
+            valid = (s[i] & 0xC0) == 0x80;
+            c = (c << 6) | (s[i] & 0x3F);
+        }
+        if (!valid) length = 1;
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        if (!valid || (length > 1 && !unicode)) {
+            out[n++] = '?';
+        } else if (!control) {
+            std::memcpy(out + n, s, static_cast<std::size_t>(length));
+            n += static_cast<std::size_t>(length);
+        }
+        s += length;
+    }
+    return n;
 }
 
 TerminalLayout LayoutFor(int terminalColumns, int terminalRows) {

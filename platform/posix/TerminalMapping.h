@@ -3,6 +3,7 @@
 // the screen a terminal of a given size shows. None of it needs a running terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/posix/Terminal.h"
@@ -38,6 +39,11 @@ char32_t CellGlyph(std::uint16_t character);
 // Where the terminal cannot show Unicode: the letter of the line-drawing character
 // (ncurses' alternate character set) that stands for a CP437 code, 0 when none does.
 char LineDrawingLetter(std::uint8_t code);
+
+// The console title as the terminal may see it, without its zero: valid UTF-8 with every
+// control character left out and every malformed byte a '?', which is also what any
+// character beyond ASCII becomes where the terminal is not Unicode. At most size - 4 bytes.
+std::size_t SafeTitleText(const char* title, bool unicode, char* out, std::size_t size);
 
 // The part of the 90 x 40 screen that a terminal shows, from its top left cell, and the
 // row of the note that asks for a larger terminal (-1: it is large enough).

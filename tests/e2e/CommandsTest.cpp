@@ -1,0 +1,163 @@
+// The commands through the Linux boxes, dialogs and clipboard: Copy, Save, View and Exit
+// as a user gives them in a terminal.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "tests/e2e/TmuxSession.h"
+
+namespace e2e {
+namespace {
+
+const std::string EmptyLabel = "Here can be your advertisement";
+const std::string Banner = " Saved Screen File - Press any key to Return to Main ";
+constexpr int LastSlotRow = 36;
+
+// No desktop clipboard: the report goes to the terminal's, which tmux keeps as a buffer
+// (the session sets set-clipboard on).
+SessionOptions WithoutDesktop() {
+    SessionOptions options;
+    options.Environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    return options;
+}
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(TmuxVersion().empty())
+            << "tmux is not installed or cannot run; the end-to-end tests need it (apt-get install tmux)";
+    }
+
+    static void StartAndWaitForPass(TmuxSession& session) {
+        ASSERT_TRUE(session.StartQuendle()) << session.LastError();
+        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    }
+
+    static std::string Dump(TmuxSession& session) {
+        std::string text = "screen:\n";
+        for (const std::string& line : session.Screen(true)) text += line + "\n";
+        return text;
+    }
+
+    // Names a file in the dialog that has the title and accepts it.
+    static void ChooseInDialog(TmuxSession& session, const std::string& title, const std::string& name) {
+        ASSERT_TRUE(session.WaitForText(title)) << Dump(session);
+        ASSERT_TRUE(session.SendText(name));
+        ASSERT_TRUE(session.SendKeys({"Enter"}));
+    }
+
+    static void CloseBox(TmuxSession& session, const std::string& text) {
+        ASSERT_TRUE(session.WaitForText(text)) << Dump(session);
+        ASSERT_TRUE(session.SendKeys({"Enter"}));
+        ASSERT_TRUE(TmuxSession::WaitUntil([&] { return !session.ScreenContains(text); })) << Dump(session);
+    }
+
+    static std::string FileBytes(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) lines.push_back(line);
+    return lines;
+}
+
+std::string WithoutTrailingSpaces(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+TEST_F(CommandsTest, CopyPutsTheUpperRowsOnTheTerminalClipboard) {
+    TmuxSession session(WithoutDesktop());
+    StartAndWaitForPass(session);
+    const std::vector<std::string> screen = session.Screen();
+
+    ASSERT_TRUE(session.SendKeys({"c"}));
+    CloseBox(session, "Results copied as text into Win Clipboard");
+
+    const CommandResult buffer = session.Tmux({"show-buffer"});
+    ASSERT_EQ(buffer.ExitStatus, 0) << buffer.Errors;
+    const std::vector<std::string> lines = Lines(buffer.Output);
+    ASSERT_EQ(lines.size(), 12u) << buffer.Output;
+    EXPECT_EQ(lines.front(), "[code]");
+    EXPECT_EQ(lines.back(), "[/code]");
+    for (int row = 0; row < 10; ++row) {
+        SCOPED_TRACE(row);
+        const std::string& line = lines[static_cast<std::size_t>(row + 1)];
+        EXPECT_EQ(SplitCharacters(line).size(), 90u);  // trailing spaces included
+        EXPECT_EQ(WithoutTrailingSpaces(line), WithoutTrailingSpaces(screen[static_cast<std::size_t>(row)]));
+    }
+    EXPECT_FALSE(session.PaneDead());
+    ASSERT_TRUE(session.Quit()) << Dump(session);
+}
+
+TEST_F(CommandsTest, SaveWritesAFileThatViewShowsUnderTheBanner) {
+    TmuxSession session;
+    StartAndWaitForPass(session);
+    const std::vector<std::string> results = session.Screen();
+
+    ASSERT_TRUE(session.SendKeys({"s"}));
+    ChooseInDialog(session, "Save a Screen File to Disk", "shot.pop");
+    CloseBox(session, "Screen saved to Disk");
+    const std::string file = FileBytes(session.WorkingFolder() + "/shot.pop");
+    ASSERT_EQ(file.size(), 4u + 7200u);
+    EXPECT_EQ(file.substr(0, 4), std::string("\x01\x28\x01\x5a", 4));
+    // Slot 1's label at column 4 of row 6: character bytes at even offsets of the body.
+    std::string label;
+    for (int column = 4; column < 4 + 12; ++column) label += file[static_cast<std::size_t>(4 + 2 * (6 * 90 + column))];
+    EXPECT_EQ(label, "Morvik / MMX");
+    EXPECT_EQ(file[static_cast<std::size_t>(4 + 2 * (6 * 90 + 4) + 1)], '\x1E');  // yellow on blue
+
+    ASSERT_TRUE(session.SendKeys({"v"}));
+    ChooseInDialog(session, "Open a Screen File to Display", "shot.pop");
+    ASSERT_TRUE(session.WaitForCells(20, 39, Banner)) << Dump(session);
+    const std::vector<CellStyle> styles = session.RowStyles(39);
+    ASSERT_GE(styles.size(), 73u);
+    for (int column = 20; column < 73; ++column) {
+        EXPECT_EQ(styles[static_cast<std::size_t>(column)].Foreground, 15) << column;  // bright white
+        EXPECT_EQ(styles[static_cast<std::size_t>(column)].Background, 1) << column;   // red
+    }
+    // The file's own cells around the banner.
+    EXPECT_EQ(session.Cells(4, 6, 12), "Morvik / MMX");
+
+    // Esc ends the display; it is no command here.
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+    EXPECT_FALSE(session.PaneDead());
+    ASSERT_TRUE(session.Quit()) << Dump(session);
+    EXPECT_EQ(session.PaneDeadStatus(), 0);
+}
+
+TEST_F(CommandsTest, ExitAsksAndOnlyYesLeaves) {
+    TmuxSession session;
+    // The shell stays until a line is typed, so its report can be read.
+    ASSERT_TRUE(session.StartQuendleInShell("echo done:$?; read line")) << session.LastError();
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    const std::vector<std::string> results = session.Screen();
+    const std::string question = "Confirm exit the program ?";
+
+    ASSERT_TRUE(session.SendKeys({"e"}));
+    ASSERT_TRUE(session.WaitForText(question)) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"n"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+    EXPECT_FALSE(session.ScreenContains("done:"));
+
+    ASSERT_TRUE(session.SendKeys({"e"}));
+    ASSERT_TRUE(session.WaitForText(question)) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"y"}));
+    ASSERT_TRUE(session.WaitForText("done:0")) << Dump(session);
+    EXPECT_TRUE(session.CursorVisible());
+    EXPECT_FALSE(session.ScreenContains(EmptyLabel));  // the bench's screen is gone
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
+    ASSERT_TRUE(session.WaitForExit()) << Dump(session);
+    EXPECT_EQ(session.PaneDeadStatus(), 0);
+}
+
+}  // namespace
+}  // namespace e2e

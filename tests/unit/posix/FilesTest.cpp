@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/posix/Handles.h"
+#include "platform/posix/Terminal.h"
+
+namespace platform {
+namespace {
+
+class PosixFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quendle-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string Path(const char* name) const { return folder_ + "/" + name; }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static bool Write(HANDLE file, const std::string& text) {
+        std::uint32_t written = 0;
+        return WriteFile(file, text.data(), static_cast<std::uint32_t>(text.size()), &written) &&
+               written == text.size();
+    }
+
+    std::string folder_;
+};
+
+TEST_F(PosixFiles, CreatesWritesAndReadsBack) {
+    const std::string name = Path("SCREEN.POP");
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(Write(file, std::string("\x01\x28\x01\x5A", 4) + "body"));
+    EXPECT_TRUE(FlushFileBuffers(file));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(Contents(name), std::string("\x01\x28\x01\x5A", 4) + "body");
+
+    file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[16] = {};
+    std::uint32_t read = 0;
+    EXPECT_TRUE(ReadFile(file, buffer, 4, &read));
+    EXPECT_EQ(read, 4u);
+    // Past the end: what is left, then nothing, and still success.
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read));
+    EXPECT_EQ(std::string(buffer, read), "body");
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read));
+    EXPECT_EQ(read, 0u);
+    // Opened for reading only: writing fails.
+    EXPECT_FALSE(Write(file, "x"));
+    EXPECT_TRUE(CloseHandle(file));
+}
+
+TEST_F(PosixFiles, CreateAlwaysReplacesTheContents) {
+    const std::string name = Path("old.pop");
+    Put(name, "a much longer old content");
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(Write(file, "new"));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(Contents(name), "new");
+}
+
+TEST_F(PosixFiles, OpenFlagsHaveTheirWindowsMeaning) {
+    const std::string present = Path("present");
+    const std::string missing = Path("missing");
+    Put(present, "here");
+    struct Case {
+        const std::string* Name;
+        std::uint32_t Access;
+        std::uint32_t Creation;
+        bool Opens;
+    };
+    const Case cases[] = {
+        {&present, GENERIC_READ, OPEN_EXISTING, true},
+        {&missing, GENERIC_READ, OPEN_EXISTING, false},
+        {&present, GENERIC_WRITE, CREATE_NEW, false},
+        {&missing, GENERIC_WRITE, CREATE_NEW, true},
+        {&present, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, true},
+        {&present, GENERIC_READ, 4, false},  // OPEN_ALWAYS is not offered
+        {&present, GENERIC_READ, CREATE_ALWAYS, false},  // truncating needs write access
+    };
+    for (const Case& c : cases) {
+        HANDLE file = CreateFileA(c.Name->c_str(), c.Access, 0, c.Creation, FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.Opens) << *c.Name << " " << c.Access << " " << c.Creation;
+        if (file != INVALID_HANDLE_VALUE) {
+            EXPECT_TRUE(CloseHandle(file));
+        }
+    }
+    EXPECT_EQ(Contents(present), "here");
+}
+
+TEST_F(PosixFiles, AFolderOrAnEmptyNameIsNoFile) {
+    EXPECT_EQ(CreateFileA(folder_.c_str(), GENERIC_READ, 0, OPEN_EXISTING, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA("", GENERIC_READ, 0, OPEN_EXISTING, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, OPEN_EXISTING, 0), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(PosixFiles, AReadOnlyFileOpensForReading) {
+    const std::string name = Path("TESTHELP.POP");
+    Put(name, "help");
+    ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[8];
+    std::uint32_t read = 0;
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read));
+    EXPECT_EQ(std::string(buffer, read), "help");
+    EXPECT_TRUE(CloseHandle(file));
+    // Root may write anyway; everyone else is refused.
+    if (::geteuid() != 0) {
+        EXPECT_EQ(CreateFileA(name.c_str(), GENERIC_WRITE, 0, OPEN_EXISTING, 0), INVALID_HANDLE_VALUE);
+    }
+}
+
+TEST_F(PosixFiles, MoveReplacesOnlyWhenAsked) {
+    const std::string from = Path("new.tmp");
+    const std::string to = Path("saved.pop");
+    Put(from, "new");
+    Put(to, "old");
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0));
+    EXPECT_EQ(Contents(to), "old");
+    EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(Contents(to), "new");
+    EXPECT_FALSE(std::filesystem::exists(from));
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+    // Without the flag, a free name is taken.
+    EXPECT_TRUE(MoveFileExA(to.c_str(), from.c_str(), 0));
+    EXPECT_EQ(Contents(from), "new");
+}
+
+TEST_F(PosixFiles, DeleteRemovesAFileOnce) {
+    const std::string name = Path("gone");
+    Put(name, "x");
+    EXPECT_TRUE(DeleteFileA(name.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(name));
+    EXPECT_FALSE(DeleteFileA(name.c_str()));
+}
+
+TEST_F(PosixFiles, OnlyHandlesOfOpenFilesAreUsed) {
+    const std::string name = Path("once");
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, CREATE_NEW, 0);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_FALSE(CloseHandle(file));
+    EXPECT_FALSE(Write(file, "x"));
+    std::uint32_t read = 7;
+    char byte;
+    EXPECT_FALSE(ReadFile(file, &byte, 1, &read));
+    EXPECT_EQ(read, 0u);
+    EXPECT_FALSE(FlushFileBuffers(INVALID_HANDLE_VALUE));
+    EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+    // The standard descriptors are never reached through a made-up handle.
+    EXPECT_FALSE(CloseHandle(posix::HandleOfDescriptor(STDOUT_FILENO)));
+}
+
+TEST_F(PosixFiles, FilesAreNotInheritedByChildPrograms) {
+    const std::string name = Path("private");
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, CREATE_NEW, 0);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const int fd = static_cast<int>(reinterpret_cast<std::uintptr_t>(file) - posix::FileHandleBase);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_TRUE(CloseHandle(file));
+}
+
+TEST(PosixStandardOutput, WriteFileWritesOnTheConsoleAtTheCursor) {
+    VirtualConsole& console = posix::Console();
+    console.Reset({90, 40});
+    ASSERT_FALSE(posix::TerminalActive());
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    ASSERT_TRUE(SetConsoleCursorPosition(output, {4, 22}));
+    ASSERT_TRUE(SetConsoleTextAttribute(output, 0x1E));
+    const char text[] = "Clipboard failed";
+    std::uint32_t written = 0;
+    EXPECT_TRUE(WriteFile(output, text, sizeof text - 1, &written));
+    EXPECT_EQ(written, sizeof text - 1);
+    for (std::size_t i = 0; i < sizeof text - 1; ++i) {
+        EXPECT_EQ(console.Cell(4 + static_cast<int>(i), 22).Char, static_cast<unsigned char>(text[i]));
+        EXPECT_EQ(console.Cell(4 + static_cast<int>(i), 22).Attributes, 0x1E);
+    }
+    EXPECT_EQ(console.CursorPosition().X, 4 + static_cast<int>(sizeof text - 1));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/posix/Terminal.h"
+
+namespace platform {
+namespace {
+
+TEST(PosixVersion, TellsNoWindowsVersion) {
+    OSVERSIONINFOEXA info;
+    std::memset(&info, 0x5A, sizeof info);
+    info.dwOSVersionInfoSize = sizeof info;
+    EXPECT_FALSE(GetVersionExA(&info));
+    EXPECT_EQ(info.dwOSVersionInfoSize, sizeof info);
+    EXPECT_EQ(info.dwMajorVersion, 0u);
+    EXPECT_EQ(info.dwPlatformId, 0u);
+    EXPECT_EQ(info.szCSDVersion[0], '\0');
+    EXPECT_EQ(info.wProductType, 0);
+}
+
+TEST(PosixSystemInfo, AnswersByTheBuild) {
+    SYSTEM_INFO info{0xFFFF};
+    EXPECT_FALSE(GetNativeSystemInfo(&info));
+    GetSystemInfo(&info);
+#if defined(__x86_64__)
+    EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
+#else
+    EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_INTEL);
+#endif
+    std::uint32_t type = 77;
+    EXPECT_FALSE(GetProductInfo(6, 1, 0, 0, &type));
+    EXPECT_EQ(GetSystemMetrics(SM_SERVERR2), 0);
+}
+
+TEST(PosixHostOsInfo, ReadsOsReleaseAndTheKernel) {
+    static HostOsInfo info;
+    ASSERT_TRUE(GetHostOsInfo(&info));
+    std::ifstream file("/etc/os-release", std::ios::binary);
+    if (!file) file.open("/usr/lib/os-release", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(info.OsReleaseLength, std::min<std::size_t>(text.size(), sizeof info.OsRelease - 1));
+    EXPECT_EQ(std::string(info.OsRelease, info.OsReleaseLength), text.substr(0, info.OsReleaseLength));
+    EXPECT_EQ(info.OsRelease[info.OsReleaseLength], '\0');
+    utsname names{};
+    ASSERT_EQ(::uname(&names), 0);
+    EXPECT_STREQ(info.KernelName, names.sysname);
+    EXPECT_STREQ(info.KernelRelease, names.release);
+    EXPECT_EQ(info.PointerBits, sizeof(void*) * 8);
+}
+
+TEST(PosixSystemTime, IsUtcWhateverTheTimeZone) {
+    ::setenv("TZ", "Pacific/Kiritimati", 1);  // UTC+14: another day most of the time
+    ::tzset();
+    SYSTEMTIME time{};
+    const std::time_t before = std::time(nullptr);
+    GetSystemTime(&time);
+    const std::time_t after = std::time(nullptr);
+    ::unsetenv("TZ");
+    ::tzset();
+    std::tm expected{};
+    bool matched = false;
+    for (std::time_t t = before; t <= after && !matched; ++t) {
+        ::gmtime_r(&t, &expected);
+        matched = time.wYear == expected.tm_year + 1900 && time.wMonth == expected.tm_mon + 1 &&
+                  time.wDay == expected.tm_mday && time.wHour == expected.tm_hour &&
+                  time.wMinute == expected.tm_min && time.wSecond == expected.tm_sec &&
+                  time.wDayOfWeek == expected.tm_wday;
+    }
+    EXPECT_TRUE(matched) << time.wYear << "-" << time.wMonth << "-" << time.wDay << " " << time.wHour << ":"
+                         << time.wMinute << ":" << time.wSecond;
+    EXPECT_LT(time.wMilliseconds, 1000);
+}
+
+TEST(PosixPriority, RaisesWhereItMayAndAnswersHonestly) {
+    HANDLE process = GetCurrentProcess();
+    EXPECT_EQ(process, GetCurrentProcess());
+    const bool raised = SetPriorityClass(process, HIGH_PRIORITY_CLASS);
+    errno = 0;
+    EXPECT_EQ(raised, ::getpriority(PRIO_PROCESS, 0) == -10);
+    if (raised) {
+        EXPECT_TRUE(SetPriorityClass(process, NORMAL_PRIORITY_CLASS));
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0);
+    }
+    EXPECT_FALSE(SetPriorityClass(process, 0x40));  // idle: not offered
+    EXPECT_FALSE(SetPriorityClass(INVALID_HANDLE_VALUE, NORMAL_PRIORITY_CLASS));
+    EXPECT_TRUE(CloseHandle(process));
+}
+
+// Without a terminal the console calls still keep the screen in the virtual console.
+class PosixConsole : public ::testing::Test {
+protected:
+    void SetUp() override {
+        posix::Console().Reset({90, 40});
+        output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    }
+    HANDLE output_ = nullptr;
+};
+
+TEST_F(PosixConsole, HandsOutTwoDistinctStandardHandles) {
+    EXPECT_NE(output_, GetStdHandle(STD_INPUT_HANDLE));
+    EXPECT_NE(output_, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetStdHandle(-12), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(AllocConsole());
+    EXPECT_FALSE(posix::TerminalActive());
+    EXPECT_EQ(posix::TerminalColumns(), 0);
+}
+
+TEST_F(PosixConsole, KeepsTitleCursorAndCells) {
+    EXPECT_TRUE(SetConsoleTitleA("New Quendle"));
+    EXPECT_EQ(posix::Console().Title(), "New Quendle");
+    EXPECT_TRUE(SetConsoleScreenBufferSize(output_, {90, 40}));
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(output_, &info));
+    EXPECT_EQ(info.dwSize.X, 90);
+    EXPECT_EQ(info.dwMaximumWindowSize.X, 90);
+    EXPECT_EQ(info.dwMaximumWindowSize.Y, 40);
+    const SMALL_RECT window{0, 0, 89, 39};
+    EXPECT_TRUE(SetConsoleWindowInfo(output_, true, &window));
+    CONSOLE_CURSOR_INFO cursor{};
+    ASSERT_TRUE(GetConsoleCursorInfo(output_, &cursor));
+    cursor.bVisible = 0;
+    EXPECT_TRUE(SetConsoleCursorInfo(output_, &cursor));
+    EXPECT_FALSE(posix::Console().CursorVisible());
+    EXPECT_TRUE(SetConsoleTextAttribute(output_, 0x4F));
+    EXPECT_TRUE(SetConsoleCursorPosition(output_, {86, 38}));
+    std::uint32_t written = 0;
+    EXPECT_TRUE(WriteConsoleA(output_, "View", 4, &written));
+    EXPECT_EQ(posix::Console().Cell(89, 38).Char, 'w');
+    EXPECT_EQ(posix::Console().Cell(89, 38).Attributes, 0x4F);
+    CHAR_INFO cells[4];
+    SMALL_RECT region{86, 38, 89, 38};
+    ASSERT_TRUE(ReadConsoleOutputA(output_, cells, {4, 1}, {0, 0}, &region));
+    EXPECT_EQ(cells[0].Char, 'V');
+    // The input handle is no output handle.
+    EXPECT_FALSE(SetConsoleCursorPosition(GetStdHandle(STD_INPUT_HANDLE), {0, 0}));
+}
+
+TEST_F(PosixConsole, InputWithoutATerminalHasEnded) {
+    INPUT_RECORD record{};
+    std::uint32_t read = 5;
+    EXPECT_FALSE(ReadConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), &record, 1, &read));
+    EXPECT_EQ(read, 0u);
+    // What is already queued is handed out first.
+    posix::Console().PushInput(KeyRecord(VK_ESCAPE));
+    EXPECT_TRUE(ReadConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), &record, 1, &read));
+    EXPECT_EQ(read, 1u);
+    EXPECT_EQ(record.Event.KeyEvent.wVirtualKeyCode, VK_ESCAPE);
+    EXPECT_FALSE(ReadConsoleInputA(output_, &record, 1, &read));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <locale.h>
+
+#include <cstring>
+#include <cwchar>
+#include <set>
+#include <string>
+
+#include "platform/Types.h"
+#include "platform/posix/TerminalMapping.h"
+
+// Last: its macros would rewrite the headers above.
+#include <curses.h>
+
+namespace platform::posix {
+namespace {
+
+struct KeyCodeCase {
+    int KeyCode;
+    std::uint16_t VirtualKey;
+};
+
+TEST(KeyForKeyCode, MapsTheTerminalsKeysToVirtualKeys) {
+    const KeyCodeCase cases[] = {
+        {KEY_F(1), VK_F1},       {KEY_F(2), 0x71},        {KEY_F(10), 0x79},     {KEY_F(12), 0x7B},
+        {KEY_F(24), 0x87},       {KEY_UP, VK_UP},         {KEY_DOWN, VK_DOWN},   {KEY_LEFT, VK_LEFT},
+        {KEY_RIGHT, VK_RIGHT},   {KEY_PPAGE, VK_PRIOR},   {KEY_NPAGE, VK_NEXT},  {KEY_HOME, VK_HOME},
+        {KEY_END, VK_END},       {KEY_ENTER, VK_RETURN},  {KEY_BACKSPACE, VK_BACK}, {KEY_BTAB, VK_TAB},
+        {KEY_DC, VK_DELETE},     {KEY_IC, VK_INSERT},     {KEY_A1, VK_HOME},     {KEY_C3, VK_NEXT},
+        {KEY_SLEFT, VK_LEFT},    {KEY_SEND, VK_END},
+        // Unknown to the console: no code.
+        {KEY_F(25), 0},          {KEY_MOUSE, 0},          {KEY_F(0), 0},
+    };
+    for (const KeyCodeCase& c : cases) {
+        const TerminalKey key = KeyForKeyCode(c.KeyCode);
+        EXPECT_EQ(key.VirtualKey, c.VirtualKey) << "key code " << c.KeyCode;
+        EXPECT_FALSE(key.Resize);
+        EXPECT_EQ(key.Character, 0u);
+    }
+}
+
+TEST(KeyForKeyCode, ATerminalResizeIsNoKey) {
+    const TerminalKey key = KeyForKeyCode(KEY_RESIZE);
+    EXPECT_TRUE(key.Resize);
+    EXPECT_EQ(key.VirtualKey, 0);
+}
+
+struct CharacterCase {
+    char32_t Character;
+    std::uint16_t VirtualKey;
+};
+
+TEST(KeyForCharacter, MapsTypedCharactersToTheirKeys) {
+    const CharacterCase cases[] = {
+        {U'r', 0x52},    {U'R', 0x52},      {U'a', 0x41},      {U'z', 0x5A},     {U'Z', 0x5A},
+        {U'h', 0x48},    {U'0', 0x30},      {U'9', 0x39},      {0x1B, VK_ESCAPE}, {U'\r', VK_RETURN},
+        {U'\n', VK_RETURN}, {U'\t', VK_TAB}, {0x7F, VK_BACK},   {0x08, VK_BACK},  {U' ', VK_SPACE},
+        {0x01, 0x41},    {0x05, 0x45},      {0x1A, 0x5A},      // Ctrl+A, Ctrl+E, Ctrl+Z
+        {U',', 0xBC},    {U'.', 0xBE},      {U'-', 0xBD},      {U'!', 0x31},     {U'(', 0x39},
+        {U'é', 0},       {U'€', 0},
+    };
+    for (const CharacterCase& c : cases) {
+        const TerminalKey key = KeyForCharacter(c.Character);
+        EXPECT_EQ(key.VirtualKey, c.VirtualKey) << "character " << static_cast<std::uint32_t>(c.Character);
+        EXPECT_EQ(key.Character, c.Character);
+        EXPECT_FALSE(key.Resize);
+    }
+}
+
+struct ColorCase {
+    int ConsoleColor;
+    int Sixteen;  // ncurses numbering: red 1, green 2, blue 4, bright + 8
+    int Eight;
+};
+
+TEST(TerminalColorOf, SwapsRedAndBlueAndKeepsTheIntensityWhereItCan) {
+    const ColorCase cases[] = {
+        {0x0, COLOR_BLACK, COLOR_BLACK},          {0x1, COLOR_BLUE, COLOR_BLUE},
+        {0x2, COLOR_GREEN, COLOR_GREEN},          {0x3, COLOR_CYAN, COLOR_CYAN},
+        {0x4, COLOR_RED, COLOR_RED},              {0x5, COLOR_MAGENTA, COLOR_MAGENTA},
+        {0x6, COLOR_YELLOW, COLOR_YELLOW},        {0x7, COLOR_WHITE, COLOR_WHITE},
+        {0x8, COLOR_BLACK + 8, COLOR_WHITE},      {0x9, COLOR_BLUE + 8, COLOR_BLUE},
+        {0xA, COLOR_GREEN + 8, COLOR_GREEN},      {0xB, COLOR_CYAN + 8, COLOR_CYAN},
+        {0xC, COLOR_RED + 8, COLOR_RED},          {0xD, COLOR_MAGENTA + 8, COLOR_MAGENTA},
+        {0xE, COLOR_YELLOW + 8, COLOR_YELLOW},    {0xF, COLOR_WHITE + 8, COLOR_WHITE},
+    };
+    for (const ColorCase& c : cases) {
+        EXPECT_EQ(TerminalColorOf(c.ConsoleColor, 16), c.Sixteen) << c.ConsoleColor;
+        EXPECT_EQ(TerminalColorOf(c.ConsoleColor, 256), c.Sixteen) << c.ConsoleColor;
+        EXPECT_EQ(TerminalColorOf(c.ConsoleColor, 8), c.Eight) << c.ConsoleColor;
+    }
+}
+
+TEST(ColorPairIndex, GivesEachColourCombinationItsOwnPairInRange) {
+    for (int colors : {16, 8}) {
+        SCOPED_TRACE(colors);
+        const int palette = colors;
+        std::set<int> used;
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            const int pair = ColorPairIndex(static_cast<std::uint16_t>(attribute), colors);
+            ASSERT_GE(pair, 0);
+            ASSERT_LT(pair, palette * palette);
+            const PairColors drawn = ColorsOfPair(pair, colors);
+            EXPECT_EQ(drawn.Foreground, TerminalColorOf(attribute & 0xF, colors)) << attribute;
+            EXPECT_EQ(drawn.Background, TerminalColorOf(attribute >> 4, colors)) << attribute;
+            used.insert(pair);
+        }
+        EXPECT_EQ(static_cast<int>(used.size()), palette * palette);
+    }
+}
+
+TEST(ColorPairIndex, TakesPairZeroForWhiteOnBlackAndReadsOnlyTheLowByte) {
+    EXPECT_EQ(ColorPairIndex(0x07, 16), 0);
+    EXPECT_EQ(ColorPairIndex(0x07, 8), 0);
+    EXPECT_NE(ColorPairIndex(0x00, 16), 0);
+    EXPECT_EQ(ColorPairIndex(0x1E, 16), ColorPairIndex(0xFF1E, 16));
+    // Blue background, yellow foreground in the terminal's numbering.
+    const PairColors slotRow = ColorsOfPair(ColorPairIndex(0x1E, 16), 16);
+    EXPECT_EQ(slotRow.Foreground, COLOR_YELLOW + 8);
+    EXPECT_EQ(slotRow.Background, COLOR_BLUE);
+}
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+TEST(CellGlyph, NeverHandsAControlCharacterToTheTerminal) {
+    for (int code = 0; code < 256; ++code) {
+        const char32_t glyph = CellGlyph(static_cast<std::uint16_t>(code));
+        EXPECT_FALSE(IsControl(glyph)) << "code " << code;
+        // The high byte of the character field is not part of the character.
+        EXPECT_EQ(CellGlyph(static_cast<std::uint16_t>(0x4100 | code)), glyph);
+    }
+}
+
+struct GlyphCase {
+    std::uint8_t Code;
+    char32_t Glyph;
+};
+
+TEST(CellGlyph, ShowsTheCp437Graphics) {
+    const GlyphCase cases[] = {
+        {0x00, U' '},      {0x01, U'\x263A'}, {0x07, U'\x2022'}, {0x0A, U'\x25D9'}, {0x0D, U'\x266A'},
+        {0x1B, U'\x2190'}, {0x1F, U'\x25BC'}, {0x20, U' '},      {0x41, U'A'},      {0x7F, U'\x2302'},
+        {0xB3, U'\x2502'}, {0xB4, U'\x2524'}, {0xBA, U'\x2551'}, {0xC4, U'\x2500'}, {0xC5, U'\x253C'},
+        {0xCD, U'\x2550'}, {0xD9, U'\x2518'}, {0xDA, U'\x250C'}, {0xDB, U'\x2588'}, {0xFF, U'\x00A0'},
+    };
+    for (const GlyphCase& c : cases) EXPECT_EQ(CellGlyph(c.Code), c.Glyph) << int{c.Code};
+}
+
+TEST(CellGlyph, EveryGlyphTakesOneColumn) {
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    ASSERT_NE(utf8, static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(utf8);
+    for (int code = 0; code < 256; ++code)
+        EXPECT_EQ(::wcwidth(static_cast<wchar_t>(CellGlyph(static_cast<std::uint16_t>(code)))), 1) << code;
+    uselocale(previous);
+    freelocale(utf8);
+}
+
+TEST(LineDrawingLetter, CoversTheBoxDrawingSet) {
+    for (int code = 0xB3; code <= 0xDA; ++code)
+        EXPECT_NE(LineDrawingLetter(static_cast<std::uint8_t>(code)), 0) << code;
+    EXPECT_EQ(LineDrawingLetter(0xB3), 'x');
+    EXPECT_EQ(LineDrawingLetter(0xC4), 'q');
+    EXPECT_EQ(LineDrawingLetter(0xC9), 'l');
+    EXPECT_EQ(LineDrawingLetter(0xD9), 'j');
+    EXPECT_EQ(LineDrawingLetter('A'), 0);
+    EXPECT_EQ(LineDrawingLetter(0x82), 0);
+}
+
+struct TitleCase {
+    const char* Title;
+    bool Unicode;
+    const char* Shown;
+};
+
+TEST(SafeTitleText, LetsNoControlSequenceThrough) {
+    const TitleCase cases[] = {
+        {"New Quendle Ver. 1.30", true, "New Quendle Ver. 1.30"},
+        {"a\033]0;evil\007b", true, "a]0;evilb"},
+        {"a\033[2Jb", true, "a[2Jb"},
+        {"tab\there\r\n", true, "tabhere"},
+        {"caf\xC3\xA9", true, "caf\xC3\xA9"},
+        {"caf\xC3\xA9", false, "caf?"},
+        {"csi\xC2\x9B" "1m", true, "csi1m"},  // U+009B, the one-byte CSI
+        {"raw\x9B" "1m", true, "raw?1m"},      // a lone byte is no character
+        {"over\xC0\x9B", true, "over"},       // ESC in an overlong form
+        {"cut\xE2\x94", true, "cut??"},
+        {"del\x7F", true, "del"},
+    };
+    for (const TitleCase& c : cases) {
+        char out[64];
+        const std::size_t n = SafeTitleText(c.Title, c.Unicode, out, sizeof out);
+        EXPECT_EQ(std::string(out, n), c.Shown) << c.Title;
+    }
+}
+
+TEST(SafeTitleText, StopsBeforeTheBufferEnds) {
+    const std::string longTitle(100, 'x');
+    char out[16];
+    const std::size_t n = SafeTitleText(longTitle.c_str(), true, out, sizeof out);
+    EXPECT_LE(n, sizeof out - 4);
+    EXPECT_EQ(std::string(out, n), std::string(n, 'x'));
+}
+
+struct LayoutCase {
+    int Columns;
+    int Rows;
+    TerminalLayout Expected;
+};
+
+TEST(LayoutFor, ShowsWhatFitsAndWhereTheNoteGoes) {
+    const LayoutCase cases[] = {
+        {90, 40, {90, 40, -1}},  {200, 60, {90, 40, -1}}, {80, 24, {80, 23, 23}}, {80, 40, {80, 39, 39}},
+        {89, 50, {89, 40, 40}},  {90, 39, {90, 38, 38}},  {120, 30, {90, 29, 29}}, {10, 1, {10, 0, 0}},
+        {0, 0, {0, 0, -1}},
+    };
+    for (const LayoutCase& c : cases) {
+        const TerminalLayout layout = LayoutFor(c.Columns, c.Rows);
+        EXPECT_EQ(layout.Columns, c.Expected.Columns) << c.Columns << " x " << c.Rows;
+        EXPECT_EQ(layout.Rows, c.Expected.Rows) << c.Columns << " x " << c.Rows;
+        EXPECT_EQ(layout.NoteRow, c.Expected.NoteRow) << c.Columns << " x " << c.Rows;
+    }
+}
+
+}  // namespace
+}  // namespace platform::posix
