@@ -63,16 +63,17 @@ void LoadScreen(const char* name, PackedScreen& body, CellImage& image) {
 
 }  // namespace
 
-void ReadScreenFile(const char* name, PackedScreen& destination) {
+bool ReadScreenFile(const char* name, PackedScreen& destination) {
     // Reading is all that is done, so a read-only file or one another reader holds is fine.
     const platform::HANDLE file = platform::CreateFileA(name, platform::GENERIC_READ, platform::FILE_SHARE_READ,
                                                         platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
-    if (file == platform::INVALID_HANDLE_VALUE) return;
-    ScreenHeader header{};
+    if (file == platform::INVALID_HANDLE_VALUE) return false;
+    ScreenHeader header{};  // read past: the body is always a whole screen
     std::uint32_t read = 0;
-    platform::ReadFile(file, &header, sizeof header, &read);
-    platform::ReadFile(file, destination.data(), PackedScreenBytes, &read);
+    const bool done = platform::ReadFile(file, &header, sizeof header, &read) &&
+                      platform::ReadFile(file, destination.data(), PackedScreenBytes, &read);
     platform::CloseHandle(file);
+    return done;
 }
 
 void WriteScreenFile(const char* name, const PackedScreen& source) {

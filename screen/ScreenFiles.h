@@ -14,8 +14,9 @@ inline constexpr char BodyWriteFailed[] = "Error while saving File to Disk";
 inline constexpr char ScreenSaved[] = "Screen saved to Disk";
 
 // The file's body into destination, as far as the file reaches; a file that cannot be
-// opened leaves destination as it was.
-void ReadScreenFile(const char* name, PackedScreen& destination);
+// opened leaves destination as it was. False when the file could not be opened or read
+// (start-up does not look; View tells the user).
+bool ReadScreenFile(const char* name, PackedScreen& destination);
 // SaveHeader and source as the file name, replacing any file of that name only once the
 // new one is complete. Tells the outcome in a message box.
 void WriteScreenFile(const char* name, const PackedScreen& source);

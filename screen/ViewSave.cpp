@@ -58,21 +58,6 @@ platform::OPENFILENAMEA DialogRecord(void* owner, void* instance, const char* ti
     return dialog;
 }
 
-// The chosen file's body into ScreenFileBuffer, as far as the file reaches. False when the
-// file could not be opened or read, so that View shows nothing rather than stale cells.
-// Reading is all that is done, so a read-only file is fine.
-bool ReadChosenFile(const char* name) {
-    const platform::HANDLE file = platform::CreateFileA(name, platform::GENERIC_READ, platform::FILE_SHARE_READ,
-                                                        platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
-    if (file == platform::INVALID_HANDLE_VALUE) return false;
-    ScreenHeader header{};  // read past: the body is always a whole screen
-    std::uint32_t read = 0;
-    const bool whole = platform::ReadFile(file, &header, sizeof header, &read) &&
-                       platform::ReadFile(file, ScreenFileBuffer.data(), PackedScreenBytes, &read);
-    platform::CloseHandle(file);
-    return whole;
-}
-
 }  // namespace
 
 char* AskOpenFileName(platform::HWND owner, void* instance, const char* title, const char* filter) {
@@ -97,7 +82,7 @@ void ViewCommand() {
     // the widening writes low bytes only, so the image is cleared as well.
     ScreenFileBuffer = {};
     ViewedScreen = {};
-    if (!ReadChosenFile(name)) {
+    if (!ReadScreenFile(name, ScreenFileBuffer)) {
         platform::MessageBoxA(nullptr, ReadFailed, MessageCaption, MessageStyle);
         return;
     }
