@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tests/e2e/TmuxSession.h"
@@ -14,6 +16,12 @@ const std::string Title = "New Quendle Ver. 1.30 // Conversion of a string byte 
 const std::string EmptyLabel = "Here can be your advertisement";
 const std::string NoTerminalMessage = "quendle: standard input and output must be a terminal (90 x 40 or larger)\n";
 constexpr int LastSlotRow = 36;
+
+std::string Dump(TmuxSession& session) {
+    std::string text = "screen:\n";
+    for (const std::string& line : session.Screen(true)) text += line + "\n";
+    return text;
+}
 
 class QuendleTest : public ::testing::Test {
 protected:
@@ -28,11 +36,6 @@ protected:
         ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     }
 
-    static std::string Dump(TmuxSession& session) {
-        std::string text = "screen:\n";
-        for (const std::string& line : session.Screen(true)) text += line + "\n";
-        return text;
-    }
 };
 
 // The words of `stty -a`, to tell "echo" from "-echo".
@@ -55,15 +58,25 @@ bool HasWord(const std::vector<std::string>& words, const std::string& word) {
     return false;
 }
 
-// What the shell runs after the bench: it reports how the bench ended and the terminal's
-// modes, then reads a line typed at the terminal and prints it back.
-const std::string ShellAfterQuendle = "echo done:$?; stty -a; read line; echo got:$line";
+// What the shell runs around the bench: it keeps the terminal's modes before and after,
+// reports how the bench ended, then reads a line typed at the terminal and prints it back.
+const std::string ShellBeforeQuendle = "stty -g > modes.before";
+const std::string ShellAfterQuendle =
+    "status=$?; stty -g > modes.after; echo done:$status; stty -a; read line; echo got:$line";
 
-// The shell has taken the terminal back: its modes are the usual ones, the cursor shows,
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The shell has taken the terminal back: its modes are exactly as before, the cursor shows,
 // and a typed line is echoed and read.
 void ExpectTerminalRestored(TmuxSession& session, int expectedStatus) {
     const std::string done = "done:" + std::to_string(expectedStatus);
-    ASSERT_TRUE(session.WaitForText(done)) << "no \"" << done << "\"";
+    ASSERT_TRUE(session.WaitForText(done, true)) << Dump(session);
+    const std::string before = FileText(session.WorkingFolder() + "/modes.before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(FileText(session.WorkingFolder() + "/modes.after"), before);
     const std::vector<std::string> words = SttyWords(session.Screen(true));
     EXPECT_TRUE(HasWord(words, "icanon"));
     EXPECT_TRUE(HasWord(words, "echo"));
@@ -72,8 +85,8 @@ void ExpectTerminalRestored(TmuxSession& session, int expectedStatus) {
     EXPECT_TRUE(session.CursorVisible());
     ASSERT_TRUE(session.SendText("typed-line"));
     ASSERT_TRUE(session.SendKeys({"Enter"}));
-    EXPECT_TRUE(session.WaitForText("got:typed-line"));
-    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_TRUE(session.WaitForText("got:typed-line", true)) << Dump(session);
+    ASSERT_TRUE(session.WaitForExit()) << Dump(session);
     EXPECT_EQ(session.PaneDeadStatus(), 0);
     // The line was echoed as it was typed, on a line of its own.
     const std::vector<std::string> lines = session.Screen(true);
@@ -114,7 +127,7 @@ TEST_F(QuendleTest, WritesTheSixteenSlotRowsAtTheirCells) {
 
 TEST_F(QuendleTest, EscEndsWithCodeZeroAndHandsBackAWorkingTerminal) {
     TmuxSession session;
-    ASSERT_TRUE(session.StartQuendleInShell(ShellAfterQuendle)) << session.LastError();
+    ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
     ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"Escape"}));
     ExpectTerminalRestored(session, 0);
@@ -136,6 +149,8 @@ struct ColourCase {
     int LabelForeground;  // yellow of 0x1E
     int Background;       // blue of both
 };
+
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.Terminal; }
 
 class QuendleColours : public QuendleTest, public ::testing::WithParamInterface<ColourCase> {};
 
@@ -193,12 +208,14 @@ struct SignalCase {
     const char* Name;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.Name; }
+
 class QuendleSignals : public QuendleTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(QuendleSignals, RestoreTheTerminalAndEndByTheSignal) {
     const SignalCase& c = GetParam();
     TmuxSession session;
-    ASSERT_TRUE(session.StartQuendleInShell(ShellAfterQuendle)) << session.LastError();
+    ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
     ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     const std::vector<int> children = ChildProcesses(session.PanePid());
     ASSERT_EQ(children.size(), 1u);
@@ -214,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuendleSignals,
 
 TEST_F(QuendleTest, CtrlCEndsTheProgramAsAnInterrupt) {
     TmuxSession session;
-    ASSERT_TRUE(session.StartQuendleInShell(ShellAfterQuendle)) << session.LastError();
+    ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
     ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"C-c"}));
     ExpectTerminalRestored(session, 128 + SIGINT);

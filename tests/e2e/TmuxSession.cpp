@@ -213,10 +213,12 @@ bool TmuxSession::StartQuendle() {
     return Start({QuendleBinary()});
 }
 
-bool TmuxSession::StartQuendleInShell(const std::string& after) {
+bool TmuxSession::StartQuendleInShell(const std::string& after) { return StartQuendleInShell(":", after); }
+
+bool TmuxSession::StartQuendleInShell(const std::string& before, const std::string& after) {
     folder_.CopyScreenFiles();
     // The binary is the shell's $0, never part of the script text.
-    return Start({"sh", "-c", "\"$0\"; " + after, QuendleBinary()});
+    return Start({"sh", "-c", before + "; \"$0\"; " + after, QuendleBinary()});
 }
 
 bool TmuxSession::SendKeys(const std::vector<std::string>& keys) {
@@ -325,8 +327,8 @@ bool TmuxSession::WaitUntil(const std::function<bool()>& condition, std::chrono:
     }
 }
 
-bool TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds timeout) {
-    return WaitUntil([&] { return ScreenContains(text); }, timeout);
+bool TmuxSession::WaitForText(const std::string& text, bool withHistory, std::chrono::milliseconds timeout) {
+    return WaitUntil([&] { return ScreenContains(text, withHistory); }, timeout);
 }
 
 bool TmuxSession::WaitForCells(int column, int row, const std::string& text, std::chrono::milliseconds timeout) {

@@ -75,6 +75,8 @@ public:
     bool StartQuendle();
     // The bench run by sh, which then runs the shell text `after` (e.g. "echo done:$?").
     bool StartQuendleInShell(const std::string& after);
+    // The same with the shell text `before` run first.
+    bool StartQuendleInShell(const std::string& before, const std::string& after);
 
     // Keys by tmux's names: "Escape", "F1", "Enter", "r" ...
     bool SendKeys(const std::vector<std::string>& keys);
@@ -103,7 +105,8 @@ public:
     // Polls the condition until it holds or the time is up.
     static bool WaitUntil(const std::function<bool()>& condition,
                           std::chrono::milliseconds timeout = DefaultTimeout);
-    bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = DefaultTimeout);
+    bool WaitForText(const std::string& text, bool withHistory = false,
+                     std::chrono::milliseconds timeout = DefaultTimeout);
     bool WaitForCells(int column, int row, const std::string& text,
                       std::chrono::milliseconds timeout = DefaultTimeout);
     bool WaitForExit(std::chrono::milliseconds timeout = DefaultTimeout);
