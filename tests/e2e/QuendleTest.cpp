@@ -59,10 +59,11 @@ bool HasWord(const std::vector<std::string>& words, const std::string& word) {
 }
 
 // What the shell runs around the bench: it keeps the terminal's modes before and after,
-// reports how the bench ended, then reads a line typed at the terminal and prints it back.
+// reports how the bench ended, then reads a line typed at the terminal and prints it back,
+// and ends after one more line.
 const std::string ShellBeforeQuendle = "stty -g > modes.before";
 const std::string ShellAfterQuendle =
-    "status=$?; stty -g > modes.after; echo done:$status; stty -a; read line; echo got:$line";
+    "status=$?; stty -g > modes.after; echo done:$status; stty -a; echo ready; read line; echo got:$line; read end";
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path);
@@ -74,6 +75,7 @@ std::string FileText(const std::string& path) {
 void ExpectTerminalRestored(TmuxSession& session, int expectedStatus) {
     const std::string done = "done:" + std::to_string(expectedStatus);
     ASSERT_TRUE(session.WaitForText(done, true)) << Dump(session);
+    ASSERT_TRUE(session.WaitForText("ready", true)) << Dump(session);
     const std::string before = FileText(session.WorkingFolder() + "/modes.before");
     EXPECT_FALSE(before.empty());
     EXPECT_EQ(FileText(session.WorkingFolder() + "/modes.after"), before);
@@ -86,6 +88,8 @@ void ExpectTerminalRestored(TmuxSession& session, int expectedStatus) {
     ASSERT_TRUE(session.SendText("typed-line"));
     ASSERT_TRUE(session.SendKeys({"Enter"}));
     EXPECT_TRUE(session.WaitForText("got:typed-line", true)) << Dump(session);
+    // The shell waits for one more line: a pane that ends at once may lose its last output.
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
     ASSERT_TRUE(session.WaitForExit()) << Dump(session);
     EXPECT_EQ(session.PaneDeadStatus(), 0);
     // The line was echoed as it was typed, on a line of its own.
