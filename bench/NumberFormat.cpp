@@ -29,8 +29,9 @@ int FormatCount(const char* decimalText) {
 }
 
 int GroupedLength(const char* decimalText, int formatResult) {
-    if (formatResult > 0) return formatResult - 1;
-    // Better the plain digits than a length of -1.
+    if (formatResult > 1) return formatResult - 1;
+    // Better the plain digits than a length of -1, or than the empty text that some
+    // platforms give for a zero.
     const std::size_t n = std::strlen(decimalText);
     std::memcpy(GroupedText.data(), decimalText, n + 1);
     return static_cast<int>(n);

@@ -13,7 +13,8 @@ void PrepareNumberFormat();
 // Characters written into GroupedText with the terminating zero; 0 on failure.
 int FormatCount(const char* decimalText);
 // The length to write of the count just formatted: the grouped text, or where the
-// platform could not group it the plain digits it was given (copied into GroupedText).
+// platform could not group it (or gave no digit at all) the plain digits it was given,
+// copied into GroupedText.
 int GroupedLength(const char* decimalText, int formatResult);
 
 }  // namespace quendle

@@ -113,6 +113,14 @@ TEST_F(BenchmarkPass, TheRealTableHasTwoRoutinesAndFourteenEmptyPlaces) {
     EXPECT_EQ(ReportRowCount, 10u);
 }
 
+TEST(NumberFormat, PlainDigitsWhenTheGroupedTextIsEmpty) {
+    GroupedText[0] = '\0';
+    EXPECT_EQ(GroupedLength("0", 1), 1);
+    EXPECT_STREQ(GroupedText.data(), "0");
+    EXPECT_EQ(GroupedLength("1234", 0), 4);
+    EXPECT_STREQ(GroupedText.data(), "1234");
+}
+
 TEST(NumberFormat, GroupsWithTheLocalesSeparator) {
     struct Case {
         const char* locale;  // what the user's locale gives, UTF-8
