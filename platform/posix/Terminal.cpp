@@ -217,7 +217,10 @@ void StartTerminal() {
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
         const char* type = std::getenv("TERM");
-        std::fprintf(stderr, "quendle: the terminal type \"%s\" (TERM) is not known here\n", type ? type : "");
+        if (type == nullptr || *type == '\0')
+            std::fputs("quendle: TERM is not set, so the terminal's type is not known\n", stderr);
+        else
+            std::fprintf(stderr, "quendle: the terminal type \"%s\" (TERM) is not known here\n", type);
         std::exit(1);
     }
     set_term(screen);
@@ -314,6 +317,8 @@ bool ReadTerminalKey(TerminalKey* key) {
 }
 
 void WriteTerminalBytes(const char* bytes, std::size_t count) {
+    // Escape sequences are for a terminal only, never for a file or a pipe.
+    if (!State.Active) return;
     std::fflush(stdout);
     WriteAll(STDOUT_FILENO, bytes, count);
 }
