@@ -26,14 +26,19 @@ DATA_END(SYM(LoopCounter))
         cpuid
 .endm
 
+// The 64-bit counter in rax.
+.macro READ_TSC
+        rdtsc
+        shl     $32, %rdx
+        or      %rdx, %rax
+.endm
+
 .macro TIMED_WINDOWS call_routine
         push    %rbx                    // CPUID writes it
         push    %r12                    // the overhead
         push    %r13                    // the stack is 16-byte aligned for the calls
         SERIALISE
-        rdtsc                           // t0
-        shl     $32, %rdx
-        or      %rdx, %rax
+        READ_TSC                        // t0
         mov     %rax, MEMORY(SYM(NetCycles))
         movl    $10000, MEMORY(SYM(LoopCounter))
         SERIALISE
@@ -41,15 +46,11 @@ DATA_END(SYM(LoopCounter))
 1:      decl    MEMORY(SYM(LoopCounter))
         jnz     1b
         SERIALISE
-        rdtsc                           // t1
-        shl     $32, %rdx
-        or      %rdx, %rax
+        READ_TSC                        // t1
         sub     MEMORY(SYM(NetCycles)), %rax
         mov     %rax, %r12
         SERIALISE
-        rdtsc                           // t2
-        shl     $32, %rdx
-        or      %rdx, %rax
+        READ_TSC                        // t2
         mov     %rax, MEMORY(SYM(NetCycles))
         movl    $10000, MEMORY(SYM(LoopCounter))
         SERIALISE
@@ -58,9 +59,7 @@ DATA_END(SYM(LoopCounter))
         decl    MEMORY(SYM(LoopCounter))
         jnz     2b
         SERIALISE
-        rdtsc                           // t3
-        shl     $32, %rdx
-        or      %rdx, %rax
+        READ_TSC                        // t3
         sub     MEMORY(SYM(NetCycles)), %rax
         sub     %r12, %rax
         mov     %rax, MEMORY(SYM(NetCycles))
