@@ -35,11 +35,6 @@ protected:
         ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     }
 
-    static std::string Dump(TmuxSession& session) {
-        std::string text = "screen:\n";
-        for (const std::string& line : session.Screen(true)) text += line + "\n";
-        return text;
-    }
 
     // Names a file in the dialog that has the title and accepts it.
     static void ChooseInDialog(TmuxSession& session, const std::string& title, const std::string& name) {

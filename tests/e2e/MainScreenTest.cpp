@@ -21,11 +21,6 @@ const std::string EmptyLabel = "Here can be your advertisement";
 constexpr int Blue = 4, Grey = 7, White = 15, Black = 0;
 constexpr int LightCyan = 14, Yellow = 11;
 
-std::string Dump(TmuxSession& session) {
-    std::string text = "screen:\n";
-    for (const std::string& line : session.Screen()) text += line + "\n";
-    return text;
-}
 
 // PRETTY_NAME of the machine's os-release, as far as a plain quoted value goes.
 std::string PrettyName() {

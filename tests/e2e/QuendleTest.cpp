@@ -17,11 +17,6 @@ const std::string EmptyLabel = "Here can be your advertisement";
 const std::string NoTerminalMessage = "quendle: standard input and output must be a terminal (90 x 40 or larger)\n";
 constexpr int LastSlotRow = 36;
 
-std::string Dump(TmuxSession& session) {
-    std::string text = "screen:\n";
-    for (const std::string& line : session.Screen(true)) text += line + "\n";
-    return text;
-}
 
 class QuendleTest : public ::testing::Test {
 protected:

@@ -378,4 +378,10 @@ std::vector<int> ChildProcesses(int pid) {
     return children;
 }
 
+std::string Dump(TmuxSession& session) {
+    std::string text = "screen:\n";
+    for (const std::string& line : session.Screen(true)) text += line + "\n";
+    return text;
+}
+
 }  // namespace e2e

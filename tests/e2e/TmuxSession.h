@@ -128,6 +128,9 @@ private:
     std::string lastError_;
 };
 
+// The screen with its history, for a failed assertion's message.
+std::string Dump(TmuxSession& session);
+
 // Decodes UTF-8 into one string per character, so that a column is an index.
 std::vector<std::string> SplitCharacters(const std::string& utf8);
 
