@@ -24,6 +24,8 @@ struct BoxCase {
     std::int32_t Answer;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.Name; }
+
 class MessageBoxKeys : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxKeys, AnswerComesWithTheLastKeyOnly) {
