@@ -7,7 +7,7 @@
 #if defined(__x86_64__) && defined(__ELF__)
 #define QUENDLE_ASM_X64 1
 #define SYM(name) name
-#define FUNCTION(name) .globl name; .type name, @function; .p2align 4; name:
+#define FUNCTION_AT(symbol) .globl symbol; .type symbol, @function; .p2align 6; symbol:
 #define FUNCTION_END(name) .size name, . - name
 #define DATA_OBJECT(name) .globl name; .type name, @object; name:
 #define DATA_END(name) .size name, . - name
@@ -26,7 +26,7 @@
 #elif defined(__i386__) && defined(_WIN32)
 #define QUENDLE_ASM_X86 1
 #define SYM(name) _##name
-#define FUNCTION(name) .globl _##name; .def _##name; .scl 2; .type 32; .endef; .p2align 4; _##name:
+#define FUNCTION_AT(symbol) .globl symbol; .def symbol; .scl 2; .type 32; .endef; .p2align 6; symbol:
 #define FUNCTION_END(name)
 #define DATA_OBJECT(name) .globl _##name; _##name:
 #define DATA_END(name)
@@ -44,6 +44,16 @@
 #error "the routines are built for x86-64 System V and 32-bit Windows (cdecl) only"
 #endif
 
-// A label marking the end of a routine, so its machine-code size is end minus start.
-#define FUNCTION_SIZE_CONSTANT(name) \
-        READONLY_SECTION; .p2align 2; DATA_OBJECT(name##Size) .long name##End - SYM(name); DATA_END(name##Size)
+// A global function from its C name; FUNCTION_AT takes the symbol as the target spells it.
+// Every function starts on a 64-byte line, so where its loop lies depends on the code
+// alone and not on where the linker put the file: a loop that straddles two lines costs
+// about twice as much per iteration.
+#define FUNCTION(name) FUNCTION_AT(SYM(name))
+
+// A routine's layout: its loop from name##Loop up to name##LoopEnd (just past the branch
+// back) and its machine code from the start up to name##End, so its size is end minus
+// start. Read by the placement test and the slot table.
+#define ROUTINE_LAYOUT(name) \
+        READONLY_SECTION; .p2align 2; DATA_OBJECT(name##Layout) \
+        .long name##Loop - SYM(name), name##LoopEnd - SYM(name), name##End - SYM(name); \
+        DATA_END(name##Layout)

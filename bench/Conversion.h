@@ -1,7 +1,17 @@
 // The widening routines under test and their relatives, in assembly (bench/*.S).
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "bench/CodeLayout.h"
+
+namespace quendle {
+
+constexpr std::size_t ConversionTargetBytes = 14400;
+using WidenedScreen = std::array<std::uint8_t, ConversionTargetBytes>;
+
+}  // namespace quendle
 
 extern "C" {
 
@@ -14,15 +24,17 @@ void WidenBytesScalar(void* destination, const void* source, std::uint32_t count
 // 3600 cells of 4 bytes into 3600 of 2: low byte of character, then of attribute.
 void NarrowCells(void* destination, const void* source);
 
-extern std::uint8_t ConversionTarget[14400];
+extern std::uint8_t ConversionTarget[quendle::ConversionTargetBytes];
 
-// Byte lengths of the two timed routines' machine code, as this build assembles them.
-extern const std::uint32_t WidenBytesMmxSize;
-extern const std::uint32_t WidenBytesSse2Size;
+// The timed routines as this build assembles them.
+extern const quendle::RoutineLayout WidenBytesMmxLayout;
+extern const quendle::RoutineLayout WidenBytesSse2Layout;
 
-// The timed entries of slots 1 and 2.
+// The timed entries of slots 1 and 2, and the code each runs.
 std::uint32_t MmxSlotEntry(std::uint32_t* cycleCell);
 std::uint32_t Sse2SlotEntry(std::uint32_t* cycleCell);
+extern const quendle::TimedCode MmxSlotCode;
+extern const quendle::TimedCode Sse2SlotCode;
 
 }  // extern "C"
 
@@ -32,5 +44,9 @@ namespace quendle {
 bool ProcessorHasMmx();
 // EMMS: after an MMX routine outside the timing harness, so x87 code is safe again.
 void EmptyMmxState();
+
+// The MainScreen body widened by plain C++, made once: what every timed routine must
+// leave in ConversionTarget.
+const WidenedScreen& ReferenceWidening();
 
 }  // namespace quendle

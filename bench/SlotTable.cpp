@@ -6,13 +6,13 @@ namespace quendle {
 
 namespace {
 constexpr char EmptyLabel[] = "Here can be your advertisement";
-constexpr BenchSlot EmptySlot{EmptyLabel, EmptySlotEntry, 0};
+constexpr BenchSlot EmptySlot{EmptyLabel, EmptySlotEntry, 0, nullptr};
 }  // namespace
 
 // The proc sizes come from the assembled code (end label minus start label).
 const SlotTableType SlotTable = {
-    BenchSlot{"Morvik / MMX", MmxSlotEntry, WidenBytesMmxSize},
-    BenchSlot{"Dellan / SSE2", Sse2SlotEntry, WidenBytesSse2Size},
+    BenchSlot{"Morvik / MMX", MmxSlotEntry, WidenBytesMmxLayout.Size, &MmxSlotCode},
+    BenchSlot{"Dellan / SSE2", Sse2SlotEntry, WidenBytesSse2Layout.Size, &Sse2SlotCode},
     EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot,
     EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot,
 };

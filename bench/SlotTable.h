@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "bench/CodeLayout.h"
+
 namespace quendle {
 
 constexpr int SlotCount = 16;
@@ -24,6 +26,7 @@ struct BenchSlot {
     const char* Label;
     EntryProc Entry;
     std::uint32_t ProcSize;  // bytes of machine code; 0: no routine
+    const TimedCode* Code;   // null: no routine
 };
 
 using SlotTableType = std::array<BenchSlot, SlotCount>;

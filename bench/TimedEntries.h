@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "app/SharedState.h"
+#include "bench/Conversion.h"
 #include "bench/SlotTable.h"
 #include "platform/Platform.h"
 
@@ -18,6 +20,17 @@ extern std::int64_t NetCycles;
 // loop calling the slot's routine directly. Leave (t3 - t2) - (t1 - t0) in NetCycles.
 void MmxTimedWindows();
 void Sse2TimedWindows();
+extern const quendle::TimedWindowsLayout MmxTimedWindowsLayout;
+extern const quendle::TimedWindowsLayout Sse2TimedWindowsLayout;
+
+// The same call in the same kind of loop, `calls` times (at least 1), untimed: what the
+// steady figure times in batches. EmptyBatch is the loop alone.
+void MmxBatch(std::uint32_t calls);
+void Sse2Batch(std::uint32_t calls);
+void EmptyBatch(std::uint32_t calls);
+extern const quendle::RoutineLayout MmxBatchLayout;
+extern const quendle::RoutineLayout Sse2BatchLayout;
+extern const quendle::RoutineLayout EmptyBatchLayout;
 
 // FINIT, then net / loopCount rounded to nearest with ties to even on the x87.
 // Below zero gives 0, 2^32 or more gives 4294967295.
@@ -39,13 +52,26 @@ constexpr std::uint16_t Sse2RequiredLevel = 3;
 // also needs the processor to report its own. Probed once.
 bool ProcessorHasSse2();
 
+// Never a routine's correct output: every high byte of a widened byte is zero.
+constexpr std::uint8_t UnwrittenTargetByte = 0xA5;
+
+// Before timing, so a routine that writes nothing is caught as surely as a wrong one.
+inline void MarkConversionTarget() { std::memset(ConversionTarget, UnwrittenTargetByte, sizeof ConversionTarget); }
+
+inline bool ConversionTargetIsRight() {
+    return std::memcmp(ConversionTarget, ReferenceWidening().data(), sizeof ConversionTarget) == 0;
+}
+
 template <std::uint16_t RequiredLevel, bool (*HasInstructionSet)(), void (*TimedWindows)()>
 std::uint32_t TimeRoutine(std::uint32_t* cycleCell) {
     if (CpuLevel < RequiredLevel || !HasInstructionSet()) return StatusNotAvailable;
     LoopCount = TimedLoopCount;
+    MarkConversionTarget();
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::HIGH_PRIORITY_CLASS);
     TimedWindows();
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::NORMAL_PRIORITY_CLASS);
+    // A fast routine that writes the wrong words must not win.
+    if (!ConversionTargetIsRight()) return StatusBadBoy;
     *cycleCell = DivideNetCycles(NetCycles, LoopCount);
     return StatusMeasured;
 }

@@ -1,5 +1,6 @@
-// The timed windows of the cycle timing harness, one instance per timed slot, and the
-// division of the net count. The rest of the harness is TimeRoutine (TimedEntries.h).
+// The code of the timed slots (the harness's windows and the batches of the steady
+// figure), one instance per slot, and the division of the net count. The rest of the
+// harness is TimeRoutine (TimedEntries.h).
 #include "AsmSupport.h"
 
         .bss
@@ -14,118 +15,16 @@ DATA_OBJECT(LoopCounter)
         .zero   4
 DATA_END(SYM(LoopCounter))
 
-        .text
+#include "TimedWindows.h"
 
-// Both windows are framed alike: RDTSC, keep the reading, store the counter, CPUID,
-// the loop, CPUID, RDTSC. They differ only in the call inside the second loop, so
-// subtracting the first leaves the calls. NetCycles = (t3 - t2) - (t1 - t0).
 #if QUENDLE_ASM_X64
-
-.macro SERIALISE
-        xor     %eax, %eax
-        cpuid
-.endm
-
-// The 64-bit counter in rax.
-.macro READ_TSC
-        rdtsc
-        shl     $32, %rdx
-        or      %rdx, %rax
-.endm
-
-.macro TIMED_WINDOWS call_routine
-        push    %rbx                    // CPUID writes it
-        push    %r12                    // the overhead
-        push    %r13                    // the stack is 16-byte aligned for the calls
-        SERIALISE
-        READ_TSC                        // t0
-        mov     %rax, MEMORY(SYM(NetCycles))
-        movl    $10000, MEMORY(SYM(LoopCounter))
-        SERIALISE
-        .p2align 4
-1:      decl    MEMORY(SYM(LoopCounter))
-        jnz     1b
-        SERIALISE
-        READ_TSC                        // t1
-        sub     MEMORY(SYM(NetCycles)), %rax
-        mov     %rax, %r12
-        SERIALISE
-        READ_TSC                        // t2
-        mov     %rax, MEMORY(SYM(NetCycles))
-        movl    $10000, MEMORY(SYM(LoopCounter))
-        SERIALISE
-        .p2align 4
-2:      \call_routine
-        decl    MEMORY(SYM(LoopCounter))
-        jnz     2b
-        SERIALISE
-        READ_TSC                        // t3
-        sub     MEMORY(SYM(NetCycles)), %rax
-        sub     %r12, %rax
-        mov     %rax, MEMORY(SYM(NetCycles))
-        pop     %r13
-        pop     %r12
-        pop     %rbx
-        ret
-.endm
-
 .macro CALL_WIDEN_BYTES_MMX
         LOAD_ADDRESS(SYM(ConversionTarget), %rdi)
         LOAD_ADDRESS(SYM(MainScreen)+4, %rsi)
         mov     $1800, %edx
         call    SYM(WidenBytesMmx)
 .endm
-
-#else  // 32-bit cdecl
-
-.macro SERIALISE
-        xor     %eax, %eax
-        cpuid
-.endm
-
-.macro TIMED_WINDOWS call_routine
-        push    %ebx                    // CPUID writes it
-        push    %esi                    // the overhead, low
-        push    %edi                    // and high
-        SERIALISE
-        rdtsc                           // t0
-        mov     %eax, SYM(NetCycles)
-        mov     %edx, SYM(NetCycles)+4
-        movl    $10000, SYM(LoopCounter)
-        SERIALISE
-        .p2align 4
-1:      decl    SYM(LoopCounter)
-        jnz     1b
-        SERIALISE
-        rdtsc                           // t1
-        sub     SYM(NetCycles), %eax
-        sbb     SYM(NetCycles)+4, %edx
-        mov     %eax, %esi
-        mov     %edx, %edi
-        SERIALISE
-        rdtsc                           // t2
-        mov     %eax, SYM(NetCycles)
-        mov     %edx, SYM(NetCycles)+4
-        movl    $10000, SYM(LoopCounter)
-        SERIALISE
-        .p2align 4
-2:      \call_routine
-        decl    SYM(LoopCounter)
-        jnz     2b
-        SERIALISE
-        rdtsc                           // t3
-        sub     SYM(NetCycles), %eax
-        sbb     SYM(NetCycles)+4, %edx
-        sub     %esi, %eax
-        sbb     %edi, %edx
-        mov     %eax, SYM(NetCycles)
-        mov     %edx, SYM(NetCycles)+4
-        pop     %edi
-        pop     %esi
-        pop     %ebx
-        ret
-.endm
-
+#else
 .macro CALL_WIDEN_BYTES_MMX
         pushl   $1800
         pushl   $SYM(MainScreen)+4
@@ -133,21 +32,20 @@ DATA_END(SYM(LoopCounter))
         call    SYM(WidenBytesMmx)
         add     $12, %esp
 .endm
-
 #endif
 
 .macro CALL_WIDEN_BYTES_SSE2
         call    SYM(WidenBytesSse2)
 .endm
 
-FUNCTION(MmxTimedWindows)
-        TIMED_WINDOWS CALL_WIDEN_BYTES_MMX
-FUNCTION_END(SYM(MmxTimedWindows))
+// The MMX routine leaves its state live; EMMS right after its last call, so the calls out
+// of the timed code (the priority change) run with an empty x87 stack.
+        SLOT_CODE SYM(MmxTimedWindows), SYM(MmxBatch), CALL_WIDEN_BYTES_MMX, emms
+        SLOT_CODE SYM(Sse2TimedWindows), SYM(Sse2Batch), CALL_WIDEN_BYTES_SSE2
+// The counting loop alone, which the steady figure takes away.
+        CALL_BATCH SYM(EmptyBatch), NO_CALL
 
-FUNCTION(Sse2TimedWindows)
-        TIMED_WINDOWS CALL_WIDEN_BYTES_SSE2
-FUNCTION_END(SYM(Sse2TimedWindows))
-
+        .text
 // DivideNetCycles(net, loopCount): FINIT, which also ends any live MMX state, then
 // net / loopCount on the x87 (64-bit significand, round to nearest, ties to even).
 // A negative quotient gives 0 and one of 2^32 or more 4294967295.

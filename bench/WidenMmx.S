@@ -17,15 +17,17 @@ FUNCTION(WidenBytesMmx)
 #define COUNT %edx
 #endif
         pxor    %mm0, %mm0
-1:      movd    (SRC), %mm1
+WidenBytesMmxLoop:
+        movd    (SRC), %mm1
         punpcklbw %mm0, %mm1
         movq    %mm1, (DST)
         add     $4, SRC
         add     $8, DST
         dec     COUNT
-        jnz     1b
+        jnz     WidenBytesMmxLoop
+WidenBytesMmxLoopEnd:
         ret
 WidenBytesMmxEnd:
 FUNCTION_END(SYM(WidenBytesMmx))
 
-FUNCTION_SIZE_CONSTANT(WidenBytesMmx)
+ROUTINE_LAYOUT(WidenBytesMmx)

@@ -8,22 +8,24 @@ FUNCTION(WidenBytesSse2)
         LOAD_ADDRESS(SYM(ConversionTarget), PTR_DX)
         mov     $900, %ecx
         pxor    %xmm0, %xmm0
-1:      movq    (PTR_AX), %xmm1
+WidenBytesSse2Loop:
+        movq    (PTR_AX), %xmm1
         punpcklbw %xmm0, %xmm1
         movdqa  %xmm1, (PTR_DX)
         add     $8, PTR_AX
         add     $16, PTR_DX
         dec     %ecx
-        jnz     1b
+        jnz     WidenBytesSse2Loop
+WidenBytesSse2LoopEnd:
         ret
 WidenBytesSse2End:
 FUNCTION_END(SYM(WidenBytesSse2))
 
-FUNCTION_SIZE_CONSTANT(WidenBytesSse2)
+ROUTINE_LAYOUT(WidenBytesSse2)
 
-// The destination of the timed conversions; aligned for the 16-byte stores above.
+// The destination of the timed conversions; on a whole line, for the widest stores.
         .bss
-        .p2align 4
+        .p2align 6
 DATA_OBJECT(ConversionTarget)
         .zero   14400
 DATA_END(SYM(ConversionTarget))

@@ -86,6 +86,12 @@ void GetSystemTime(SYSTEMTIME* time);
 // Process.
 HANDLE GetCurrentProcess();
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
+
+// Core clock cycles of the calling thread, where user space may count them (Linux perf
+// events): Open answers false where the platform or the machine gives no such counter,
+// and Read is valid only after it answered true.
+bool OpenCoreCycleCounter();
+std::uint64_t ReadCoreCycleCounter();
 [[noreturn]] void ExitProcess(std::uint32_t code);
 
 }  // namespace platform

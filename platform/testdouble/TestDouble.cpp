@@ -406,6 +406,10 @@ bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     return true;
 }
 
+// The steady figure's own tests feed counters of their own.
+bool OpenCoreCycleCounter() { return false; }
+std::uint64_t ReadCoreCycleCounter() { return 0; }
+
 [[noreturn]] void ExitProcess(std::uint32_t code) { std::exit(static_cast<int>(code)); }
 
 }  // namespace platform

@@ -408,6 +408,10 @@ bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     return ::SetPriorityClass(process, priorityClass) != 0;
 }
 
+// Windows lets no user program read the core cycle counters.
+bool OpenCoreCycleCounter() { return false; }
+std::uint64_t ReadCoreCycleCounter() { return 0; }
+
 [[noreturn]] void ExitProcess(std::uint32_t code) {
     ::ExitProcess(code);
     __builtin_unreachable();

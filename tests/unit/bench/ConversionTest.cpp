@@ -145,8 +145,8 @@ TEST(ProcSize, IsTheLengthOfTheRoutineAsBuilt) {
     constexpr std::uint32_t mmxBytes = 34, sse2Bytes = 41;
 #endif
     const Case cases[] = {
-        {quendle::SlotTable[0], "Morvik / MMX", reinterpret_cast<const void*>(&WidenBytesMmx), WidenBytesMmxSize, mmxBytes},
-        {quendle::SlotTable[1], "Dellan / SSE2", reinterpret_cast<const void*>(&WidenBytesSse2), WidenBytesSse2Size, sse2Bytes},
+        {quendle::SlotTable[0], "Morvik / MMX", reinterpret_cast<const void*>(&WidenBytesMmx), WidenBytesMmxLayout.Size, mmxBytes},
+        {quendle::SlotTable[1], "Dellan / SSE2", reinterpret_cast<const void*>(&WidenBytesSse2), WidenBytesSse2Layout.Size, sse2Bytes},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.slot.Label, c.label);

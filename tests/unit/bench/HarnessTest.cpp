@@ -12,9 +12,16 @@
 #include "platform/testdouble/TestDouble.h"
 #include "screen/Console.h"
 
+// Test routines inside the real harness code (KnownRoutines.S).
+extern "C" {
+void ReturnAtOnceTimedWindows();
+void WidenOneByteWrongTimedWindows();
+}
+
 namespace {
 
 using namespace quendle;
+
 
 constexpr std::uint32_t IdlePriorityClass = 0x40;
 
@@ -94,6 +101,47 @@ TEST_F(Harness, LeavesTheX87UsableAfterTheMmxRoutine) {
     EXPECT_EQ(x * 2.0L, 3.0L);
 }
 
+TEST_F(Harness, EndsTheMmxStateBeforeItCallsOut) {
+    // EMMS inside the windows, before the priority change: the x87 works without FINIT.
+    MmxTimedWindows();
+    volatile long double x = 1.5L;
+    EXPECT_EQ(x * 2.0L, 3.0L);
+    MmxBatch(3);
+    EXPECT_EQ(x * 4.0L, 6.0L);
+}
+
+bool Always() { return true; }
+
+TEST_F(Harness, WrongWordsAreABadBoyWhoseCountIsNotShown) {
+    SetupConsole();
+    LoadScreenGeometry(WholeScreenHeader);
+    PrepareNumberFormat();
+    CpuLevel = 7;
+    SlotTableType table = SlotTable;
+    table[2] = {"One byte wrong", TimeRoutine<1, Always, WidenOneByteWrongTimedWindows>, 9, nullptr};
+    table[3] = {"Writes nothing", TimeRoutine<1, Always, ReturnAtOnceTimedWindows>, 1, nullptr};
+    RunBenchmarkPassOver(table);
+    for (int k = 1; k <= 4; ++k) {
+        const int column = 36 + 11 * k;
+        EXPECT_EQ(testdouble::Text(column, SlotRow(3), 10), "Bad Boy   ") << "test " << k;
+        EXPECT_EQ(testdouble::Text(column, SlotRow(4), 10), "Bad Boy   ") << "test " << k;
+        // The real routines beside them write the right words.
+        EXPECT_NE(testdouble::Text(column, SlotRow(1), 7), "Bad Boy") << "test " << k;
+        EXPECT_NE(testdouble::Text(column, SlotRow(2), 7), "Bad Boy") << "test " << k;
+    }
+    // The check runs after the timed windows, which still ran at high priority.
+    EXPECT_EQ(testdouble::Get().PriorityClass, platform::NORMAL_PRIORITY_CLASS);
+}
+
+TEST_F(Harness, ABadBoyLeavesTheCycleCellAlone) {
+    CpuLevel = 7;
+    std::uint32_t cell = 12345;
+    EXPECT_EQ((TimeRoutine<1, Always, WidenOneByteWrongTimedWindows>(&cell)), StatusBadBoy);
+    EXPECT_EQ(cell, 12345u);
+    // The right routine after it is measured again: nothing of the wrong one stays.
+    EXPECT_EQ(Sse2SlotEntry(&cell), StatusMeasured);
+}
+
 TEST(DivideNetCycles, RoundsToNearestWithTiesToEvenAndClamps) {
     constexpr std::int64_t L = 10000;
     constexpr std::int64_t Big = std::int64_t{1} << 32;
@@ -157,8 +205,8 @@ TEST_F(PassOverSlotTable, WritesFourResultsForSlotsOneAndTwo) {
         RunBenchmarkPass();
         EXPECT_EQ(testdouble::Text(4, 6, 12), "Morvik / MMX");
         EXPECT_EQ(testdouble::Text(4, 8, 13), "Dellan / SSE2");
-        EXPECT_EQ(testdouble::Text(37, 6, 3), std::to_string(WidenBytesMmxSize) + " ");
-        EXPECT_EQ(testdouble::Text(37, 8, 3), std::to_string(WidenBytesSse2Size) + " ");
+        EXPECT_EQ(testdouble::Text(37, 6, 3), std::to_string(WidenBytesMmxLayout.Size) + " ");
+        EXPECT_EQ(testdouble::Text(37, 8, 3), std::to_string(WidenBytesSse2Layout.Size) + " ");
         for (int k = 1; k <= 4; ++k) {
             const int column = 36 + 11 * k;
             const std::string mmx = testdouble::Text(column, 6, 10), sse2 = testdouble::Text(column, 8, 10);

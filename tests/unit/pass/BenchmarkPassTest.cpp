@@ -36,10 +36,10 @@ std::uint32_t CountingEmptyEntry(std::uint32_t*) {
 
 SlotTableType TestTable() {
     SlotTableType table{};
-    for (auto& slot : table) slot = {"Here can be your advertisement", CountingEmptyEntry, 0};
-    table[0] = {"Alpha", ScriptedEntry<0>, 55};
-    table[1] = {"Beta", ScriptedEntry<1>, 45};
-    table[2] = {"Gamma", ScriptedEntry<2>, 7};
+    for (auto& slot : table) slot = {"Here can be your advertisement", CountingEmptyEntry, 0, nullptr};
+    table[0] = {"Alpha", ScriptedEntry<0>, 55, nullptr};
+    table[1] = {"Beta", ScriptedEntry<1>, 45, nullptr};
+    table[2] = {"Gamma", ScriptedEntry<2>, 7, nullptr};
     return table;
 }
 

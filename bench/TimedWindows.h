@@ -1,0 +1,196 @@
+// Assembly-only, after AsmSupport.h: the code every timed slot gets around its routine.
+//   TIMED_WINDOWS fn, call, after   the two windows of one harness measurement
+//   CALL_BATCH fn, call, after      fn(calls): the routine called `calls` times, untimed
+// `call` names a macro that calls the routine with its fixed arguments; `after` is what
+// the routine's state needs once the loop is done (EMMS after MMX code), kept outside
+// the timed cycles. fn is the symbol as the target spells it (SYM(name)).
+// Each loop starts a 64-byte line, and each function leaves a layout record fn##Layout
+// of its loops' offsets for the placement test.
+
+// Both windows are framed alike: RDTSC, keep the reading, store the counter, CPUID,
+// the loop, CPUID, RDTSC. They differ only in the call inside the second loop, so
+// subtracting the first leaves the calls. NetCycles = (t3 - t2) - (t1 - t0).
+#if QUENDLE_ASM_X64
+
+.macro SERIALISE
+        xor     %eax, %eax
+        cpuid
+.endm
+
+// The 64-bit counter in rax.
+.macro READ_TSC
+        rdtsc
+        shl     $32, %rdx
+        or      %rdx, %rax
+.endm
+
+.macro TIMED_WINDOWS fn, call_routine, after_routine
+        .text
+FUNCTION_AT(\fn)
+        push    %rbx                    // CPUID writes it
+        push    %r12                    // the overhead
+        push    %r13                    // the stack is 16-byte aligned for the calls
+        SERIALISE
+        READ_TSC                        // t0
+        mov     %rax, MEMORY(SYM(NetCycles))
+        movl    $10000, MEMORY(SYM(LoopCounter))
+        SERIALISE
+        .p2align 6
+\fn\()OverheadLoop:
+        decl    MEMORY(SYM(LoopCounter))
+        jnz     \fn\()OverheadLoop
+\fn\()OverheadLoopEnd:
+        SERIALISE
+        READ_TSC                        // t1
+        sub     MEMORY(SYM(NetCycles)), %rax
+        mov     %rax, %r12
+        SERIALISE
+        READ_TSC                        // t2
+        mov     %rax, MEMORY(SYM(NetCycles))
+        movl    $10000, MEMORY(SYM(LoopCounter))
+        SERIALISE
+        .p2align 6
+\fn\()MeasuredLoop:
+        \call_routine
+        decl    MEMORY(SYM(LoopCounter))
+        jnz     \fn\()MeasuredLoop
+\fn\()MeasuredLoopEnd:
+        SERIALISE
+        READ_TSC                        // t3
+        sub     MEMORY(SYM(NetCycles)), %rax
+        sub     %r12, %rax
+        mov     %rax, MEMORY(SYM(NetCycles))
+        \after_routine
+        pop     %r13
+        pop     %r12
+        pop     %rbx
+        ret
+        FUNCTION_END(\fn)
+        TIMED_WINDOWS_LAYOUT \fn
+.endm
+
+.macro CALL_BATCH fn, call_routine, after_routine
+        .text
+FUNCTION_AT(\fn)
+        push    %rbx                    // the stack is 16-byte aligned for the calls
+        mov     %edi, MEMORY(SYM(LoopCounter))
+        .p2align 6
+\fn\()Loop:
+        \call_routine
+        decl    MEMORY(SYM(LoopCounter))
+        jnz     \fn\()Loop
+\fn\()LoopEnd:
+        \after_routine
+        pop     %rbx
+        ret
+\fn\()End:
+        FUNCTION_END(\fn)
+        CALL_BATCH_LAYOUT \fn
+.endm
+
+#else  // 32-bit cdecl
+
+.macro SERIALISE
+        xor     %eax, %eax
+        cpuid
+.endm
+
+.macro TIMED_WINDOWS fn, call_routine, after_routine
+        .text
+FUNCTION_AT(\fn)
+        push    %ebx                    // CPUID writes it
+        push    %esi                    // the overhead, low
+        push    %edi                    // and high
+        SERIALISE
+        rdtsc                           // t0
+        mov     %eax, SYM(NetCycles)
+        mov     %edx, SYM(NetCycles)+4
+        movl    $10000, SYM(LoopCounter)
+        SERIALISE
+        .p2align 6
+\fn\()OverheadLoop:
+        decl    SYM(LoopCounter)
+        jnz     \fn\()OverheadLoop
+\fn\()OverheadLoopEnd:
+        SERIALISE
+        rdtsc                           // t1
+        sub     SYM(NetCycles), %eax
+        sbb     SYM(NetCycles)+4, %edx
+        mov     %eax, %esi
+        mov     %edx, %edi
+        SERIALISE
+        rdtsc                           // t2
+        mov     %eax, SYM(NetCycles)
+        mov     %edx, SYM(NetCycles)+4
+        movl    $10000, SYM(LoopCounter)
+        SERIALISE
+        .p2align 6
+\fn\()MeasuredLoop:
+        \call_routine
+        decl    SYM(LoopCounter)
+        jnz     \fn\()MeasuredLoop
+\fn\()MeasuredLoopEnd:
+        SERIALISE
+        rdtsc                           // t3
+        sub     SYM(NetCycles), %eax
+        sbb     SYM(NetCycles)+4, %edx
+        sub     %esi, %eax
+        sbb     %edi, %edx
+        mov     %eax, SYM(NetCycles)
+        mov     %edx, SYM(NetCycles)+4
+        \after_routine
+        pop     %edi
+        pop     %esi
+        pop     %ebx
+        ret
+        FUNCTION_END(\fn)
+        TIMED_WINDOWS_LAYOUT \fn
+.endm
+
+.macro CALL_BATCH fn, call_routine, after_routine
+        .text
+FUNCTION_AT(\fn)
+        mov     4(%esp), %eax
+        mov     %eax, SYM(LoopCounter)
+        .p2align 6
+\fn\()Loop:
+        \call_routine
+        decl    SYM(LoopCounter)
+        jnz     \fn\()Loop
+\fn\()LoopEnd:
+        \after_routine
+        ret
+\fn\()End:
+        FUNCTION_END(\fn)
+        CALL_BATCH_LAYOUT \fn
+.endm
+
+#endif
+
+// Offsets from the function's start: the overhead loop, then the measured loop.
+.macro TIMED_WINDOWS_LAYOUT fn
+        READONLY_SECTION
+        .p2align 2
+        .globl  \fn\()Layout
+\fn\()Layout:
+        .long   \fn\()OverheadLoop - \fn, \fn\()OverheadLoopEnd - \fn
+        .long   \fn\()MeasuredLoop - \fn, \fn\()MeasuredLoopEnd - \fn
+.endm
+
+// The same shape as a routine's layout record: loop, loop end, size.
+.macro CALL_BATCH_LAYOUT fn
+        READONLY_SECTION
+        .p2align 2
+        .globl  \fn\()Layout
+\fn\()Layout:
+        .long   \fn\()Loop - \fn, \fn\()LoopEnd - \fn, \fn\()End - \fn
+.endm
+
+// A timed slot's code: its harness windows and its batch of calls.
+.macro SLOT_CODE windows, batch, call_routine, after_routine
+        TIMED_WINDOWS \windows, \call_routine, \after_routine
+        CALL_BATCH \batch, \call_routine, \after_routine
+.endm
+
+.macro NO_CALL
+.endm
