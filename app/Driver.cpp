@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "app/ScreenFilePlaces.h"
 #include "app/SharedState.h"
 #include "bench/NumberFormat.h"
 #include "bench/SlotTable.h"
 #include "screen/Console.h"
 #include "screen/DateStamp.h"
 #include "screen/MainScreen.h"
-#include "screen/ScreenFiles.h"
 #include "screen/ScreenImages.h"
 #include "sysinfo/CpuIdentification.h"
 #include "sysinfo/OsDescription.h"
@@ -58,7 +58,7 @@ int RunProgram() {
     SaveHeader = WholeScreenHeader;
     SetupConsole();
     LoadScreenGeometry(MainScreen.Header);
-    LoadHelpAndInfoScreens();
+    LoadStartScreens();
     ExpandScreen(MainScreenImage, MainScreen.Body);
     WriteScreen(MainScreenImage);
     SaveBlock(ResultsBlock.data(), ResultsBlockTop, ResultsBlockLeft, ResultsBlockBottom, ResultsBlockRight);

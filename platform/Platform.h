@@ -44,6 +44,21 @@ bool FlushFileBuffers(HANDLE file);
 bool CloseHandle(HANDLE handle);
 bool MoveFileExA(const char* existing, const char* replacement, std::uint32_t flags);
 bool DeleteFileA(const char* name);
+// Attributes of the name itself: a symbolic link is not followed. INVALID_FILE_ATTRIBUTES
+// when there is nothing of that name.
+std::uint32_t GetFileAttributesA(const char* name);
+bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info);
+// Ends the file at the handle's current position.
+bool SetEndOfFile(HANDLE file);
+// The replacement's content under the replaced file's name, which must exist; the file
+// keeps the replaced one's attributes and protections (owner, group, permissions, access
+// list) where the process may set them. The replacement's name is gone afterwards. The
+// Windows call with no backup file and no flags.
+bool ReplaceFileA(const char* replaced, const char* replacement);
+// The path a name finally stands for once symbolic links are followed, into path: the name
+// itself where it is no link; for a link that leads nowhere, where it leads. False for a
+// loop of links or a path that does not fit in size bytes.
+bool FollowLinksA(const char* name, char* path, std::uint32_t size);
 
 // File dialogs (comdlg32). True when the user chose a file; the name is in lpstrFile.
 bool GetOpenFileNameA(OPENFILENAMEA* dialog);
@@ -84,6 +99,9 @@ bool GetHostOsInfo(HostOsInfo* info);
 void GetSystemTime(SYSTEMTIME* time);
 
 // Process.
+// The full path of the program's own file (module null) into fileName, zero-terminated:
+// its length, or 0 when the path cannot be told or does not fit in size bytes.
+std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t size);
 HANDLE GetCurrentProcess();
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
 

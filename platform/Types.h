@@ -11,6 +11,7 @@ namespace platform {
 using HANDLE = void*;
 using HWND = void*;
 using HGLOBAL = void*;
+using HMODULE = void*;
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
@@ -105,6 +106,32 @@ constexpr std::uint32_t OPEN_EXISTING = 3;
 constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr std::uint32_t MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr std::uint32_t MOVEFILE_WRITE_THROUGH = 0x8;
+constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr std::uint32_t FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr std::uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr std::uint32_t FILE_ATTRIBUTE_DEVICE = 0x40;
+constexpr std::uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;  // a symbolic link among others
+constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+struct FILETIME {
+    std::uint32_t dwLowDateTime;  // 100-nanosecond steps since 1601-01-01 UTC
+    std::uint32_t dwHighDateTime;
+};
+
+struct BY_HANDLE_FILE_INFORMATION {
+    std::uint32_t dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    std::uint32_t dwVolumeSerialNumber;
+    std::uint32_t nFileSizeHigh;
+    std::uint32_t nFileSizeLow;
+    std::uint32_t nNumberOfLinks;  // names the file has in its file system
+    std::uint32_t nFileIndexHigh;
+    std::uint32_t nFileIndexLow;
+};
+static_assert(sizeof(BY_HANDLE_FILE_INFORMATION) == 52);
 
 // File dialogs: the fields of the 76-byte OPENFILENAMEA that the system fills.
 // The Win32 layer copies them into the real record.

@@ -1,5 +1,6 @@
 #include "screen/ScreenFiles.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/SharedState.h"
@@ -12,31 +13,96 @@ namespace {
 
 constexpr std::uint32_t MessageStyle = platform::MB_SYSTEMMODAL | platform::MB_ICONINFORMATION;
 
-// The new file is written beside the old one under the target's name and this suffix
-// with one digit, so that the final move stays within one folder.
-constexpr char TemporarySuffix[] = ".~0";
-constexpr int TemporaryNameTries = 10;
-constexpr std::size_t TemporaryNameSize = 260 + sizeof TemporarySuffix;
+// The longest path Windows' file calls take (MAX_PATH less its zero), and room for a path
+// that links lead to, which Linux lets be longer.
+constexpr std::size_t MaxPathLength = 259;
+constexpr std::size_t PathBytes = 4096;
+
+// The new file is written beside the target under a short name of its own ('~' and base-36
+// digits), so that the final move stays within one folder and no name grows past the limit.
+constexpr std::size_t TemporaryNameLength = 8;
+constexpr std::uint64_t TemporaryNameTries = 4096;
+constexpr char NameDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::uint64_t NameBase = sizeof NameDigits - 1;
+
+constexpr std::uint32_t NoFileAttributes =
+    platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_DEVICE;
 
 PackedScreen HelpBody{};
 PackedScreen InfoBody{};
+
+char TargetName[PathBytes];
+char TemporaryName[PathBytes];
+std::uint32_t SavesStarted = 0;
 
 void TellOutcome(const char* message) {
     platform::MessageBoxA(nullptr, message, FileMessageCaption, MessageStyle);
 }
 
-// Creates a file that did not exist before; its name is left in temporary.
-platform::HANDLE CreateTemporaryFile(const char* name, char (&temporary)[TemporaryNameSize]) {
-    const std::size_t length = std::strlen(name);
-    if (length + sizeof TemporarySuffix > TemporaryNameSize) return platform::INVALID_HANDLE_VALUE;
-    std::memcpy(temporary, name, length);
-    std::memcpy(temporary + length, TemporarySuffix, sizeof TemporarySuffix);
-    char& digit = temporary[length + sizeof TemporarySuffix - 2];
-    for (int attempt = 0; attempt < TemporaryNameTries; ++attempt) {
-        digit = static_cast<char>('0' + attempt);
-        const platform::HANDLE file = platform::CreateFileA(temporary, platform::GENERIC_WRITE, 0,
+// Where the last component of a path begins: after a separator of either platform or a
+// drive's colon. Where Linux takes a backslash or colon as part of a name, the prefix kept
+// still names the target's folder.
+std::size_t NameStart(const char* path, std::size_t length) {
+    for (std::size_t i = length; i > 0; --i) {
+        const char c = path[i - 1];
+        if (c == '/' || c == '\\' || c == ':') return i;
+    }
+    return 0;
+}
+
+bool SameNameIgnoringCase(const char* a, const char* b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    while (*a != '\0' && lower(*a) == lower(*b)) {
+        ++a;
+        ++b;
+    }
+    return *a == '\0' && *b == '\0';
+}
+
+// Where the search for a free name starts: apart for every save, so that names left by an
+// earlier run that was cut off are seldom met.
+std::uint64_t NameSeed() {
+    platform::SYSTEMTIME now{};
+    platform::GetSystemTime(&now);
+    std::uint64_t seed = (((now.wDay * 24u + now.wHour) * 60u + now.wMinute) * 60u + now.wSecond) * 1000u +
+                         now.wMilliseconds;
+    seed = (seed ^ (static_cast<std::uint64_t>(++SavesStarted) << 40)) * 0x9E3779B97F4A7C15u;
+    return seed ^ (seed >> 29);
+}
+
+// Creates a file that did not exist before in the target's folder; its name is left in
+// TemporaryName. The name has 8 characters where the 259-character limit leaves room for
+// them, else as many as it leaves, but no fewer than the target's own name has: the
+// temporary path is then no longer than the target's.
+platform::HANDLE CreateTemporaryFile(const char* target) {
+    const std::size_t length = std::strlen(target);
+    const std::size_t start = NameStart(target, length);
+    if (start == length) return platform::INVALID_HANDLE_VALUE;
+    const std::size_t room = MaxPathLength > start ? MaxPathLength - start : 0;
+    const std::size_t size = std::min(TemporaryNameLength, std::max(room, length - start));
+    if (start + size >= PathBytes) return platform::INVALID_HANDLE_VALUE;
+    std::memcpy(TemporaryName, target, start);
+    char* name = TemporaryName + start;
+    name[size] = '\0';
+    // A one-character name has room for a digit alone.
+    const std::size_t digits = size > 1 ? size - 1 : 1;
+    if (size > 1) name[0] = '~';
+    std::uint64_t names = 1;
+    for (std::size_t i = 0; i < digits; ++i) names *= NameBase;
+    const std::uint64_t first = NameSeed() % names;
+    for (std::uint64_t attempt = 0; attempt < std::min(names, TemporaryNameTries); ++attempt) {
+        std::uint64_t value = (first + attempt) % names;
+        for (std::size_t i = size; i > size - digits; --i) {
+            name[i - 1] = NameDigits[value % NameBase];
+            value /= NameBase;
+        }
+        // A name as short as the target's may be the target's own, in either case on Windows.
+        if (SameNameIgnoringCase(name, target + start)) continue;
+        const platform::HANDLE file = platform::CreateFileA(TemporaryName, platform::GENERIC_WRITE, 0,
                                                             platform::CREATE_NEW, platform::FILE_ATTRIBUTE_NORMAL);
         if (file != platform::INVALID_HANDLE_VALUE) return file;
+        // A free name that cannot be created: the folder takes no new file.
+        if (platform::GetFileAttributesA(TemporaryName) == platform::INVALID_FILE_ATTRIBUTES) break;
     }
     return platform::INVALID_HANDLE_VALUE;
 }
@@ -46,13 +112,32 @@ bool WriteAll(platform::HANDLE file, const void* bytes, std::uint32_t count) {
     return platform::WriteFile(file, bytes, count, &written) && written == count;
 }
 
-// Writes the whole file under the temporary name; returns the message for the first step
-// that failed, or null.
-const char* WriteTemporaryFile(platform::HANDLE file, const PackedScreen& source) {
+// Writes the whole file from where the handle stands and ends it there; returns the message
+// for the first step that failed, or null.
+const char* WriteWholeFile(platform::HANDLE file, const PackedScreen& source) {
     if (!WriteAll(file, &SaveHeader, sizeof SaveHeader)) return HeaderWriteFailed;
     if (!WriteAll(file, source.data(), PackedScreenBytes)) return BodyWriteFailed;
-    if (!platform::FlushFileBuffers(file)) return BodyWriteFailed;
+    if (!platform::SetEndOfFile(file) || !platform::FlushFileBuffers(file)) return BodyWriteFailed;
     return nullptr;
+}
+
+// Opens an existing target as the save would write it: refused where the file could not be
+// written (marked read-only, held by another program, not the user's to write), as opening
+// it for writing would refuse it. Learns how many names the file has.
+platform::HANDLE OpenTarget(const char* target, std::uint32_t* links) {
+    const platform::HANDLE file = platform::CreateFileA(target, platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING,
+                                                        platform::FILE_ATTRIBUTE_NORMAL);
+    if (file == platform::INVALID_HANDLE_VALUE) return file;
+    platform::BY_HANDLE_FILE_INFORMATION info{};
+    *links = 1;
+    if (platform::GetFileInformationByHandle(file, &info)) {
+        if ((info.dwFileAttributes & NoFileAttributes) != 0) {
+            platform::CloseHandle(file);
+            return platform::INVALID_HANDLE_VALUE;
+        }
+        *links = info.nNumberOfLinks;
+    }
+    return file;
 }
 
 void LoadScreen(const char* name, PackedScreen& body, CellImage& image) {
@@ -76,21 +161,49 @@ bool ReadScreenFile(const char* name, PackedScreen& destination) {
     return done;
 }
 
-void WriteScreenFile(const char* name, const PackedScreen& source) {
-    char temporary[TemporaryNameSize];
-    const platform::HANDLE file = CreateTemporaryFile(name, temporary);
-    if (file == platform::INVALID_HANDLE_VALUE) {
-        TellOutcome(HeaderWriteFailed);
-        return;
+const char* StoreScreenFile(const char* name, const PackedScreen& source) {
+    // Through links to the file they lead to: the links stay as they are.
+    if (!platform::FollowLinksA(name, TargetName, sizeof TargetName)) return HeaderWriteFailed;
+    const std::uint32_t attributes = platform::GetFileAttributesA(TargetName);
+    const bool exists = attributes != platform::INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & NoFileAttributes) != 0) return HeaderWriteFailed;
+    std::uint32_t links = 1;
+    platform::HANDLE target = platform::INVALID_HANDLE_VALUE;
+    if (exists) {
+        target = OpenTarget(TargetName, &links);
+        if (target == platform::INVALID_HANDLE_VALUE) return HeaderWriteFailed;
+        // Only a file shared with other names is written in place; the move needs it closed.
+        if (links <= 1) {
+            platform::CloseHandle(target);
+            target = platform::INVALID_HANDLE_VALUE;
+        }
     }
-    const char* failure = WriteTemporaryFile(file, source);
+    const platform::HANDLE file = CreateTemporaryFile(TargetName);
+    if (file == platform::INVALID_HANDLE_VALUE) {
+        if (target != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(target);
+        return HeaderWriteFailed;
+    }
+    const char* failure = WriteWholeFile(file, source);
     if (!platform::CloseHandle(file) && failure == nullptr) failure = BodyWriteFailed;
+    if (target != platform::INVALID_HANDLE_VALUE) {
+        // A move would split the file from its other names, so it is written where it is, once
+        // the new content has been written and flushed beside it. Not atomic: a failure from
+        // here on leaves the file part-written.
+        if (failure == nullptr) failure = WriteWholeFile(target, source);
+        if (!platform::CloseHandle(target) && failure == nullptr) failure = BodyWriteFailed;
+        platform::DeleteFileA(TemporaryName);
+        return failure != nullptr ? failure : ScreenSaved;
+    }
+    // A file made meanwhile under a name that was free is not taken over.
     if (failure == nullptr &&
-        !platform::MoveFileExA(temporary, name, platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH))
+        !(exists ? platform::ReplaceFileA(TargetName, TemporaryName)
+                 : platform::MoveFileExA(TemporaryName, TargetName, platform::MOVEFILE_WRITE_THROUGH)))
         failure = BodyWriteFailed;
-    if (failure != nullptr) platform::DeleteFileA(temporary);
-    TellOutcome(failure != nullptr ? failure : ScreenSaved);
+    if (failure != nullptr) platform::DeleteFileA(TemporaryName);
+    return failure != nullptr ? failure : ScreenSaved;
 }
+
+void WriteScreenFile(const char* name, const PackedScreen& source) { TellOutcome(StoreScreenFile(name, source)); }
 
 void LoadHelpAndInfoScreens() {
     LoadScreen(HelpFileName, HelpBody, HelpScreen);

@@ -20,6 +20,11 @@ bool ReadScreenFile(const char* name, PackedScreen& destination);
 // SaveHeader and source as the file name, replacing any file of that name only once the
 // new one is complete. Tells the outcome in a message box.
 void WriteScreenFile(const char* name, const PackedScreen& source);
+// WriteScreenFile without the box: returns the message it tells. A file that links lead to
+// is written and the links stay; a file that could not be opened for writing is left alone;
+// a replaced file keeps its attributes, owner and permissions where the process may set
+// them; a file with several names is written in place, after the new content is safe beside it.
+const char* StoreScreenFile(const char* name, const PackedScreen& source);
 // Reads both files into zeroed bodies and widens them into HelpScreen and InfoScreen.
 void LoadHelpAndInfoScreens();
 

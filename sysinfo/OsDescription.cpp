@@ -223,9 +223,16 @@ void DescribeHostOs(const platform::HostOsInfo& host, char* line) {
     }
 
     std::array<char, OsLineSize> tailText{};
-    const std::size_t tailLength = ToConsoleText(tail.data(), OsTextLimit, tailText.data());
+    const std::size_t tailLength = ToConsoleText(tail.data(), HostLineLimit, tailText.data());
     std::array<char, OsLineSize> nameText{};
-    ToConsoleText(name.data(), OsTextLimit - tailLength, nameText.data());
+    const std::size_t room = HostLineLimit - tailLength;
+    // One character more than the room tells a name that does not fit.
+    if (ToConsoleText(name.data(), room + 1, nameText.data()) > room) {
+        constexpr std::size_t markLength = sizeof HostCutMark - 1;
+        const std::size_t kept = room > markLength ? room - markLength : 0;
+        nameText[kept] = '\0';
+        std::strncat(nameText.data(), HostCutMark, room - kept);
+    }
 
     LineText out(line);
     out.Append(nameText.data());

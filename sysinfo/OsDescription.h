@@ -8,6 +8,10 @@ namespace quendle {
 inline constexpr std::size_t OsLineSize = 256;
 // The driver appends CR LF and the zero behind the text.
 inline constexpr std::size_t OsTextLimit = OsLineSize - 3;
+// A host that is not Windows gets a line that stays inside the frame, columns 7 to 88;
+// a name too long for it ends in HostCutMark.
+inline constexpr std::size_t HostLineLimit = 82;
+inline constexpr char HostCutMark[] = "...";
 
 // Writes the OS line into line (256 bytes); 0 for a description, 1 for the message that
 // the system is not supported.

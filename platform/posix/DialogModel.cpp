@@ -86,6 +86,14 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder of the file last chosen in this run; empty before the first.
+std::string ChosenFolder;
+
 }  // namespace
 
 // ---- Text ---------------------------------------------------------------------------------
@@ -295,6 +303,26 @@ std::string NormalizePath(const std::string& path) {
     return out;
 }
 
+std::string DefaultExtension(const std::string& patterns) {
+    if (patterns.size() < 3 || patterns.compare(0, 2, "*.") != 0) return "";
+    const std::string extension = patterns.substr(1);
+    if (extension.find_first_of("*?[;/ .", 1) != std::string::npos) return "";
+    return extension;
+}
+
+bool HasExtension(const std::string& path) {
+    const std::string name = LastComponent(path);
+    return name.find('.', 1) != std::string::npos;
+}
+
+// ---- The folder the dialogs open in -------------------------------------------------------
+
+std::string DialogStartFolder(const std::string& workingFolder) {
+    return !ChosenFolder.empty() && IsFolder(ChosenFolder) ? ChosenFolder : workingFolder;
+}
+
+void ForgetDialogFolder() { ChosenFolder.clear(); }
+
 // ---- File dialog --------------------------------------------------------------------------
 
 FileDialogModel::FileDialogModel(Side side, const OPENFILENAMEA& record,
@@ -304,7 +332,8 @@ FileDialogModel::FileDialogModel(Side side, const OPENFILENAMEA& record,
       maxFile_(record.lpstrFile != nullptr ? record.nMaxFile : 0),
       title_(record.lpstrTitle != nullptr ? record.lpstrTitle
                                           : (side == Side::Open ? "Open" : "Save As")),
-      patterns_(FilterPatterns(record.lpstrFilter)) {
+      patterns_(FilterPatterns(record.lpstrFilter)),
+      extension_(side == Side::Save ? DefaultExtension(patterns_) : "") {
     // A name already in the buffer is offered, as the platform's own dialog does.
     if (maxFile_ > 0) name_.assign(record.lpstrFile, strnlen(record.lpstrFile, maxFile_ - 1));
     OpenFolder(NormalizePath(startFolder), "");
@@ -395,10 +424,15 @@ void FileDialogModel::Backspace() {
     name_.erase(start);
 }
 
+std::string FileDialogModel::SavedName() const {
+    return HasExtension(name_) ? name_ : name_ + extension_;
+}
+
 void FileDialogModel::Accept(const std::string& path) {
     result_ = path;
     chosen_ = true;
     closed_ = true;
+    ChosenFolder = ParentOf(path);
 }
 
 void FileDialogModel::Enter() {
@@ -414,7 +448,9 @@ void FileDialogModel::Enter() {
         closed_ = true;
         return;
     }
-    const std::string path = PathOf(name_);
+    // A typed folder opens before any extension is added to the name.
+    const std::string name = IsFolder(PathOf(name_)) ? name_ : SavedName();
+    const std::string path = PathOf(name);
     struct stat info;
     const bool exists = stat(path.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) {
@@ -442,7 +478,9 @@ void FileDialogModel::Enter() {
         Accept(path);
         return;
     }
-    if (!exists) {
+    // A link is a name taken, even where it leads nowhere or round in a loop.
+    struct stat link;
+    if (!exists && lstat(path.c_str(), &link) != 0) {
         struct stat parent;
         const std::string folder = ParentOf(path);
         if (stat(folder.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) {
@@ -451,7 +489,7 @@ void FileDialogModel::Enter() {
         }
     } else if ((flags_ & OFN_OVERWRITEPROMPT) != 0) {
         confirm_ = MessageBoxModel(MB_YESNO | MB_ICONQUESTION);
-        confirmText_ = name_ + " already exists. Do you want to replace it?";
+        confirmText_ = name + " already exists. Do you want to replace it?";
         confirmPath_ = path;
         confirmOpen_ = true;
         return;

@@ -78,6 +78,23 @@ bool ListFolder(const std::string& folder, const std::string& patterns,
 // Makes an absolute path plain: no "." or ".." parts, no repeated or trailing '/'.
 std::string NormalizePath(const std::string& path);
 
+// The extension a saved name gets when it has none: ".ext" of a pattern list that is one
+// "*.ext", else empty (the platform's dialog does this with its default extension).
+std::string DefaultExtension(const std::string& patterns);
+
+// True when the last part of a path names an extension: a '.' after its first character.
+bool HasExtension(const std::string& path);
+
+// ---- The folder the dialogs open in -----------------------------------------------------
+
+// Where the next dialog opens: the folder of the file last chosen in a dialog of this run,
+// while it is still a folder, else workingFolder. The platform's dialogs do the same by
+// moving the working folder there.
+std::string DialogStartFolder(const std::string& workingFolder);
+
+// As at the start of the run: no file chosen yet.
+void ForgetDialogFolder();
+
 // ---- File dialog ------------------------------------------------------------------------
 
 class FileDialogModel {
@@ -122,12 +139,15 @@ private:
     void Backspace();
     void Accept(const std::string& path);
     std::string PathOf(const std::string& name) const;
+    // The name as it is saved: with the default extension where it names none.
+    std::string SavedName() const;
 
     Side side_;
     std::uint32_t flags_;
     std::size_t maxFile_;
     std::string title_;
     std::string patterns_;
+    std::string extension_;  // added to a saved name without one
     std::string folder_;
     std::vector<FolderEntry> entries_;
     int selected_ = 0;

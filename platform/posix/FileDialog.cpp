@@ -72,7 +72,7 @@ bool RunFileDialog(FileDialogModel::Side side, OPENFILENAMEA* record) {
     if (record == nullptr || record->lpstrFile == nullptr || record->nMaxFile == 0) return false;
     if (!TerminalActive()) return false;  // as if cancelled at once
     char here[PATH_MAX];
-    const std::string start = getcwd(here, sizeof here) != nullptr ? here : "/";
+    const std::string start = DialogStartFolder(getcwd(here, sizeof here) != nullptr ? here : "/");
     FileDialogModel model(side, *record, start);
 
     const int cursor = curs_set(1);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bitset>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,30 @@ int OpenFlags(std::uint32_t access, std::uint32_t creation) {
     // Truncating needs write access, as it does on Windows.
     if ((flags & O_TRUNC) && !write) return -1;
     return flags;
+}
+
+// Links followed before a name counts as a loop, as Linux counts them.
+constexpr int MaxLinkHops = 40;
+// Seconds from 1601-01-01, where Windows file times start, to 1970-01-01.
+constexpr std::uint64_t FileTimeEpochSeconds = 11644473600u;
+
+std::uint32_t AttributesOf(const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+    if (S_ISLNK(status.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!S_ISREG(status.st_mode)) return FILE_ATTRIBUTE_DEVICE;
+    // Marked read-only as Windows marks a file: nobody may write it, whoever the owner.
+    return (status.st_mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+}
+
+// Only root may give a file to another owner; anyone may hand it to a group of their own.
+bool GiveAway(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group) == 0 || ::fchown(fd, static_cast<uid_t>(-1), group) == 0;
+}
+
+FILETIME FileTimeOf(const struct timespec& time) {
+    const std::uint64_t steps = (static_cast<std::uint64_t>(time.tv_sec) + FileTimeEpochSeconds) * 10000000u +
+                                static_cast<std::uint64_t>(time.tv_nsec) / 100u;
+    return {static_cast<std::uint32_t>(steps), static_cast<std::uint32_t>(steps >> 32)};
 }
 
 bool SyncFolderOf(const char* name) {
@@ -159,5 +184,92 @@ bool MoveFileExA(const char* existing, const char* replacement, std::uint32_t fl
 }
 
 bool DeleteFileA(const char* name) { return name != nullptr && ::unlink(name) == 0; }
+
+std::uint32_t GetFileAttributesA(const char* name) {
+    struct stat status {};
+    if (name == nullptr || ::lstat(name, &status) != 0) return INVALID_FILE_ATTRIBUTES;
+    return AttributesOf(status);
+}
+
+bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+    const int fd = DescriptorOf(file);
+    struct stat status {};
+    if (fd < 0 || info == nullptr || ::fstat(fd, &status) != 0) return false;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const auto index = static_cast<std::uint64_t>(status.st_ino);
+    *info = {};
+    info->dwFileAttributes = AttributesOf(status);
+    // Linux keeps no creation time here: the last change of the file's status stands in.
+    info->ftCreationTime = FileTimeOf(status.st_ctim);
+    info->ftLastAccessTime = FileTimeOf(status.st_atim);
+    info->ftLastWriteTime = FileTimeOf(status.st_mtim);
+    info->dwVolumeSerialNumber = static_cast<std::uint32_t>(status.st_dev);
+    info->nFileSizeHigh = static_cast<std::uint32_t>(size >> 32);
+    info->nFileSizeLow = static_cast<std::uint32_t>(size);
+    info->nNumberOfLinks = static_cast<std::uint32_t>(status.st_nlink);
+    info->nFileIndexHigh = static_cast<std::uint32_t>(index >> 32);
+    info->nFileIndexLow = static_cast<std::uint32_t>(index);
+    return true;
+}
+
+bool SetEndOfFile(HANDLE file) {
+    const int fd = DescriptorOf(file);
+    if (fd < 0) return false;
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    return position >= 0 && ::ftruncate(fd, position) == 0;
+}
+
+bool ReplaceFileA(const char* replaced, const char* replacement) {
+    if (replaced == nullptr || replacement == nullptr) return false;
+    struct stat old {};
+    if (::lstat(replaced, &old) != 0 || !S_ISREG(old.st_mode)) return false;
+    const int fd = ::open(replacement, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat fresh {};
+    bool ready = ::fstat(fd, &fresh) == 0 && S_ISREG(fresh.st_mode);
+    // Owner and group first, since a change of them clears the set-user and set-group bits;
+    // where neither may be given, the new file stays its maker's.
+    if (ready && (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid)) GiveAway(fd, old.st_uid, old.st_gid);
+    ready = ready && ::fstat(fd, &fresh) == 0;
+    // The set-user and set-group bits only go with the owner and group they were set for.
+    const bool sameOwner = fresh.st_uid == old.st_uid && fresh.st_gid == old.st_gid;
+    const mode_t mode = old.st_mode & (sameOwner ? 07777 : 01777);
+    // Left alone where it already matches: a file system without permissions refuses any change.
+    if (ready && (fresh.st_mode & 07777) != mode) ready = ::fchmod(fd, mode) == 0;
+    ready = ::close(fd) == 0 && ready;
+    if (!ready || ::rename(replacement, replaced) != 0) return false;
+    SyncFolderOf(replaced);
+    return true;
+}
+
+bool FollowLinksA(const char* name, char* path, std::uint32_t size) {
+    if (name == nullptr || name[0] == '\0' || path == nullptr) return false;
+    static char current[PATH_MAX];
+    static char target[PATH_MAX];
+    std::size_t length = std::strlen(name);
+    if (length >= sizeof current) return false;
+    std::memcpy(current, name, length + 1);
+    for (int hop = 0;; ++hop) {
+        struct stat status {};
+        // Whatever is no link (a file, a folder, or nothing yet) is where the name leads.
+        if (::lstat(current, &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        if (hop == MaxLinkHops) return false;
+        const ssize_t n = ::readlink(current, target, sizeof target);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return false;
+        // A relative target starts from the folder that holds the link.
+        std::size_t kept = 0;
+        if (target[0] != '/') {
+            const char* slash = std::strrchr(current, '/');
+            kept = slash == nullptr ? 0 : static_cast<std::size_t>(slash - current) + 1;
+        }
+        if (kept + static_cast<std::size_t>(n) >= sizeof current) return false;
+        std::memcpy(current + kept, target, static_cast<std::size_t>(n));
+        current[kept + static_cast<std::size_t>(n)] = '\0';
+    }
+    length = std::strlen(current);
+    if (length + 1 > size) return false;
+    std::memcpy(path, current, length + 1);
+    return true;
+}
 
 }  // namespace platform

@@ -63,8 +63,9 @@ void DrawMessageBox(Overlay* overlay, const MessageBoxModel& model, const std::s
     int column = (overlay->Width() - buttonsWidth) / 2;
     for (int i = 0; i < model.ButtonCount(); ++i) {
         const std::u32string button = ButtonText(model, i);
+        // Focus looks as it does in the file list; the other buttons are plain box text.
         overlay->Text(overlay->Height() - 2, column, button, TextWidth(button),
-                      i == model.Focus() ? FocusAttribute : ButtonAttribute);
+                      i == model.Focus() ? FocusAttribute : BoxAttribute);
         column += TextWidth(button) + 3;
     }
     overlay->Stage();

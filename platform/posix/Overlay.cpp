@@ -110,8 +110,7 @@ void Overlay::Text(int row, int column, const std::u32string& text, int columns,
     if (columns <= 0) return;
     const bool utf8 = Utf8Terminal();
     const short pair = static_cast<short>(ColorPairFor(attribute));
-    // Eight colours have no bright forms; bold stands in for them.
-    const attr_t bright = (attribute & 0x8) != 0 && COLORS < 16 ? A_BOLD : A_NORMAL;
+    const attr_t bright = BoldFor(attribute) ? A_BOLD : A_NORMAL;
     int used = 0;
     for (char32_t c : text) {
         c = Drawable(c, utf8);

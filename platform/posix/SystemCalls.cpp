@@ -89,6 +89,18 @@ void GetSystemTime(SYSTEMTIME* time) {
     time->wMilliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
 }
 
+std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t size) {
+    if (module != nullptr || fileName == nullptr || size == 0) return 0;
+    // readlink adds no zero and cuts silently: a path that fills the buffer may be cut.
+    const ssize_t n = ::readlink("/proc/self/exe", fileName, size);
+    if (n <= 0 || static_cast<std::size_t>(n) >= size) {
+        fileName[0] = '\0';
+        return 0;
+    }
+    fileName[n] = '\0';
+    return static_cast<std::uint32_t>(n);
+}
+
 HANDLE GetCurrentProcess() { return posix::ProcessPseudoHandle; }
 
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {

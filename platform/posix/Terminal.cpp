@@ -4,6 +4,7 @@
 #include "platform/posix/Terminal.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,20 +18,25 @@
 
 #include "platform/Platform.h"
 #include "platform/posix/TerminalMapping.h"
+#include "platform/posix/TerminalSignals.h"
 #include "platform/virtual/Cp437.h"
 
 // Last: its function-like macros (erase, move, clear ...) would rewrite the others.
 #include <curses.h>
+#include <term.h>
 
 namespace platform::posix {
 
 namespace {
 constexpr std::uint32_t Undrawn = 0xFFFFFFFFu;
 constexpr CHAR_INFO OutsideWindow{0x20, 0x07};
-// Esc alone must not wait for a sequence that never comes.
+// How long a key sequence that starts with ESC may take to arrive whole. A terminal sends
+// one sequence in one write, so its bytes come together even over a network link; a lone
+// Esc waits this long before it counts, well below what a user notices.
 constexpr int EscapeDelayMilliseconds = 25;
 constexpr int TitleCapacity = 512;
-constexpr int InterruptedReadRetries = 100;
+// Input that is said to be there yet gives no key this often in a row has ended.
+constexpr int EmptyReadLimit = 100;
 
 struct TerminalState {
     bool Active = false;
@@ -45,70 +51,82 @@ struct TerminalState {
     bool TitleDrawn = false;
     termios SavedModes{};
     bool SavedModesValid = false;
-    // The bytes that put the terminal back, ready for a signal handler to write.
-    std::array<char, 256> RestoreBytes{};
-    std::size_t RestoreLength = 0;
+    bool XtermFunctionKeys = false;  // F13 and up are F1..F12 with modifiers
 };
 
 TerminalState State;
 
-// Checked by the signal handlers: only what is written once and then read.
-volatile std::sig_atomic_t RestoreOnSignal = 0;
+bool HasCapability(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
 
-constexpr std::array<int, 8> RestoringSignals{SIGINT, SIGTERM, SIGHUP, SIGSEGV,
-                                              SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Bytes for a signal handler to write, prepared while ncurses can still be asked.
+struct TerminalBytes {
+    std::array<char, 256> Bytes{};
+    std::size_t Length = 0;
 
-void WriteAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
+    void Append(const char* text, std::size_t length) {
+        if (Length + length > Bytes.size()) return;
+        std::memcpy(Bytes.data() + Length, text, length);
+        Length += length;
     }
-}
-
-void HandleFatalSignal(int signal) {
-    // Only async-signal-safe calls: the prepared bytes and the saved modes.
-    if (RestoreOnSignal) {
-        WriteAll(STDOUT_FILENO, State.RestoreBytes.data(), State.RestoreLength);
-        if (State.SavedModesValid) ::tcsetattr(STDIN_FILENO, TCSANOW, &State.SavedModes);
+    void AppendCapability(const char* name) {
+        const char* value = tigetstr(name);
+        if (HasCapability(value)) Append(value, std::strlen(value));
     }
-    // The handler was reset on entry: the signal's default action follows.
-    ::raise(signal);
-}
+};
 
-void InstallSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = HandleFatalSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int signal : RestoringSignals) ::sigaction(signal, &action, nullptr);
-}
-
-void AppendRestoreCapability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-    const std::size_t length = std::strlen(value);
-    if (State.RestoreLength + length > State.RestoreBytes.size()) return;
-    std::memcpy(State.RestoreBytes.data() + State.RestoreLength, value, length);
-    State.RestoreLength += length;
-}
-
-void PrepareRestoreBytes() {
-    State.RestoreLength = 0;
-    AppendRestoreCapability("sgr0");
-    AppendRestoreCapability("cnorm");
-    AppendRestoreCapability("rmkx");
-    const char* leaveScreen = tigetstr("rmcup");
-    if (leaveScreen != nullptr && leaveScreen != reinterpret_cast<char*>(-1)) {
-        AppendRestoreCapability("rmcup");
-    } else if (State.RestoreLength + 2 <= State.RestoreBytes.size()) {
+// Hands the terminal to the signal handlers, with what leaves the program's screen and
+// what enters it again.
+void HoldTerminalForSignals() {
+    TerminalBytes leave, enter;
+    // CAN first: a signal may cut an escape sequence short, and the terminal would read
+    // the bytes after it as the rest of that sequence.
+    leave.Append("\030", 1);
+    leave.AppendCapability("sgr0");
+    leave.AppendCapability("cnorm");
+    leave.AppendCapability("rmkx");
+    if (HasCapability(tigetstr("rmcup"))) {
+        leave.AppendCapability("rmcup");
+    } else {
         // No second screen to leave: at least start the shell on a fresh line.
-        std::memcpy(State.RestoreBytes.data() + State.RestoreLength, "\r\n", 2);
-        State.RestoreLength += 2;
+        leave.Append("\r\n", 2);
+    }
+    enter.AppendCapability("smcup");
+    enter.AppendCapability("smkx");
+    termios programModes{};
+    ::tcgetattr(STDIN_FILENO, &programModes);
+    HoldTerminal(State.SavedModesValid ? &State.SavedModes : nullptr, programModes, leave.Bytes.data(),
+                 leave.Length, enter.Bytes.data(), enter.Length);
+}
+
+// Raw input, but the terminal's own keys for interrupt, quit and suspend send their
+// signals, so that they act at once even while a pass keeps the program from reading.
+void LetTerminalKeysSignal() {
+    termios modes{};
+    if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_lflag |= ISIG;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+}
+
+// A full screen needs a terminal that can place the cursor; one that cannot (TERM=dumb, a
+// printing terminal) is told apart before ncurses starts to write anything.
+void RequireScreenTerminal() {
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') {
+        std::fputs("quendle: TERM is not set, so the terminal's type is not known\n", stderr);
+        std::exit(1);
+    }
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+        std::fprintf(stderr, "quendle: the terminal type \"%s\" (TERM) is not known here\n", type);
+        std::exit(1);
+    }
+    const bool addressable = HasCapability(tigetstr("cup")) && tigetflag("hc") <= 0;
+    del_curterm(cur_term);
+    if (!addressable) {
+        std::fprintf(stderr,
+                     "quendle: the terminal type \"%s\" (TERM) cannot move the cursor, which the screen needs\n", type);
+        std::exit(1);
     }
 }
 
@@ -150,10 +168,11 @@ int PairOf(std::uint16_t attribute) { return State.Colors == 0 ? 0 : ColorPairIn
 void DrawCell(int row, int column, const CHAR_INFO& cell) {
     const auto code = static_cast<std::uint8_t>(cell.Char & 0xFF);
     const int pair = PairOf(cell.Attributes);
+    const attr_t bold = BoldFor(cell.Attributes) ? A_BOLD : A_NORMAL;
     if (State.Unicode) {
         const wchar_t text[2] = {static_cast<wchar_t>(CellGlyph(code)), L'\0'};
         cchar_t wide{};
-        setcchar(&wide, text, A_NORMAL, static_cast<short>(pair), nullptr);
+        setcchar(&wide, text, bold, static_cast<short>(pair), nullptr);
         mvadd_wch(row, column, &wide);
         return;
     }
@@ -161,7 +180,7 @@ void DrawCell(int row, int column, const CHAR_INFO& cell) {
     chtype shown = '?';
     if (glyph < 0x7F) shown = static_cast<chtype>(glyph);
     else if (const char letter = LineDrawingLetter(code)) shown = NCURSES_ACS(letter);
-    mvaddch(row, column, shown | static_cast<chtype>(COLOR_PAIR(pair)));
+    mvaddch(row, column, shown | static_cast<chtype>(COLOR_PAIR(pair)) | bold);
 }
 
 void DrawSizeNote() {
@@ -206,34 +225,48 @@ void StopTerminal() {
     State.Active = false;
     curs_set(1);
     endwin();
-    RestoreOnSignal = 0;
+    ReleaseTerminal();
     std::fflush(stdout);
-    if (State.SavedModesValid) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &State.SavedModes);
+    termios modes{};
+    if (ShellModes(&modes)) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+}
+
+// After a stop the terminal shows what the shell left, or an empty screen.
+void RedrawAfterStop() {
+    State.FullRepaint = true;
+    State.TitleDrawn = false;
+    clearok(curscr, TRUE);
+    // The stop showed the cursor; ncurses writes the cursor's state only when it changes.
+    const int cursor = curs_set(1);
+    if (cursor != ERR && cursor != 1) curs_set(cursor);
 }
 
 void StartTerminal() {
+    RequireScreenTerminal();
+    NoteInheritedSignals();
     State.SavedModesValid = ::tcgetattr(STDIN_FILENO, &State.SavedModes) == 0;
     ChooseCharacterSet();
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
-        const char* type = std::getenv("TERM");
-        if (type == nullptr || *type == '\0')
-            std::fputs("quendle: TERM is not set, so the terminal's type is not known\n", stderr);
-        else
-            std::fprintf(stderr, "quendle: the terminal type \"%s\" (TERM) is not known here\n", type);
+        std::fprintf(stderr, "quendle: the terminal type \"%s\" (TERM) is not known here\n", std::getenv("TERM"));
         std::exit(1);
     }
     set_term(screen);
     raw();
     noecho();
+    LetTerminalKeysSignal();
     keypad(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     set_escdelay(EscapeDelayMilliseconds);
+    // Keys are taken as they come; the waiting is ReadTerminalKey's, so that a signal can
+    // wake it.
+    wtimeout(stdscr, 0);
+    const char* shiftF1 = tigetstr("kf13");
+    State.XtermFunctionKeys = HasCapability(shiftF1) && std::strcmp(shiftF1, XtermShiftF1) == 0;
     PrepareColors();
-    PrepareRestoreBytes();
+    HoldTerminalForSignals();
     State.Active = true;
-    RestoreOnSignal = 1;
-    InstallSignalHandlers();
+    InstallTerminalSignals();
     static bool registered = false;
     if (!registered) registered = std::atexit(StopTerminal) == 0;
     State.Layout = LayoutFor(COLS, LINES);
@@ -250,6 +283,7 @@ VirtualConsole& Console() {
 
 void Present() {
     if (!State.Active) return;
+    if (TakeContinued()) RedrawAfterStop();
     VirtualConsole& console = Console();
     if (State.FullRepaint) {
         State.Layout = LayoutFor(COLS, LINES);
@@ -290,18 +324,61 @@ void RepaintAll() {
     Present();
 }
 
+namespace {
+enum class InputWait { Ready, Woken, Ended };
+
+// Shift, Ctrl and Alt do not change which key a function key is.
+TerminalKey KeyForTerminalKeyCode(int keyCode) {
+    return KeyForKeyCode(State.XtermFunctionKeys ? UnmodifiedFunctionKey(keyCode) : keyCode);
+}
+
+// Sleeps until input comes or a signal needs the screen (a continue, a resize).
+InputWait WaitForInput() {
+    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {WakeDescriptor(), POLLIN, 0}};
+    const int n = ::poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
+    if (n < 0) return errno == EINTR ? InputWait::Woken : InputWait::Ended;
+    if (waits[1].revents != 0) DrainWakes();
+    if ((waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return InputWait::Ended;
+    return (waits[0].revents & POLLIN) != 0 ? InputWait::Ready : InputWait::Woken;
+}
+
+// A key that came right behind an ESC: ncurses has waited the escape delay for it already.
+// Alt sends ESC before the key, and Alt does not change the key.
+void TakeKeyAfterEscape(TerminalKey* key) {
+    wint_t c = 0;
+    const int result = get_wch(&c);
+    if (result == OK) {
+        *key = KeyForCharacter(static_cast<char32_t>(c));
+        return;
+    }
+    if (result != KEY_CODE_YES) return;
+    const TerminalKey following = KeyForTerminalKeyCode(static_cast<int>(c));
+    if (following.Resize) ungetch(KEY_RESIZE);  // for the next call; this one is the Esc
+    else if (following.VirtualKey != 0) *key = following;
+}
+}  // namespace
+
 bool ReadTerminalKey(TerminalKey* key) {
     if (!State.Active) return false;
-    int interrupted = 0;
+    int emptyReads = 0;
     for (;;) {
+        if (TakeContinued()) {
+            RedrawAfterStop();
+            RepaintAll();
+            *key = {0, 0, true};
+            return true;
+        }
         wint_t c = 0;
         const int result = get_wch(&c);
         if (result == ERR) {
-            if (errno == EINTR && ++interrupted < InterruptedReadRetries) continue;
-            return false;
+            const InputWait wait = WaitForInput();
+            if (wait == InputWait::Ended) return false;
+            if (wait == InputWait::Ready && ++emptyReads > EmptyReadLimit) return false;
+            continue;
         }
+        emptyReads = 0;
         if (result == KEY_CODE_YES) {
-            *key = KeyForKeyCode(static_cast<int>(c));
+            *key = KeyForTerminalKeyCode(static_cast<int>(c));
             if (key->Resize) {
                 RepaintAll();
                 return true;
@@ -309,9 +386,11 @@ bool ReadTerminalKey(TerminalKey* key) {
             if (key->VirtualKey != 0) return true;
             continue;  // a key the console does not know, such as a mouse report
         }
-        // Raw mode delivers Ctrl+C as a character; it ends the program as a console's does.
+        // Ctrl+C that the terminal passes on as a character ends the program as a console's
+        // does.
         if (c == 0x03) ::raise(SIGINT);
         *key = KeyForCharacter(static_cast<char32_t>(c));
+        if (c == 0x1B) TakeKeyAfterEscape(key);
         return true;
     }
 }
@@ -320,10 +399,11 @@ void WriteTerminalBytes(const char* bytes, std::size_t count) {
     // Escape sequences are for a terminal only, never for a file or a pipe.
     if (!State.Active) return;
     std::fflush(stdout);
-    WriteAll(STDOUT_FILENO, bytes, count);
+    WriteAllBytes(STDOUT_FILENO, bytes, count);
 }
 
 int ColorPairFor(std::uint16_t attribute) { return PairOf(attribute); }
+bool BoldFor(std::uint16_t attribute) { return DrawsBold(attribute, State.Colors); }
 
 int TerminalColumns() { return State.Active ? COLS : 0; }
 int TerminalRows() { return State.Active ? LINES : 0; }

@@ -22,10 +22,11 @@ void RepaintAll();
 struct TerminalKey {
     std::uint16_t VirtualKey;  // 0 when the key has no virtual-key code
     char32_t Character;        // the typed character, 0 for keys without one
-    bool Resize;               // the terminal changed size; no key
+    bool Resize;               // the terminal changed size or was handed back after a stop; no key
 };
 
-// Blocks for the next key. False when input ended or failed.
+// Blocks for the next key. An ESC that comes with a key behind it (Alt+key) gives that
+// key. False when input ended or failed.
 bool ReadTerminalKey(TerminalKey* key);
 
 // Raw bytes to the terminal (OSC 52, say), bypassing the cell drawing.
@@ -33,6 +34,8 @@ void WriteTerminalBytes(const char* bytes, std::size_t count);
 
 // The ncurses colour pair for a TextAttribute (foreground low 4 bits, background high 4).
 int ColorPairFor(std::uint16_t attribute);
+// True when the attribute's bright foreground is drawn bold (a terminal of 8 colours).
+bool BoldFor(std::uint16_t attribute);
 
 int TerminalColumns();
 int TerminalRows();

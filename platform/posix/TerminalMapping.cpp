@@ -79,6 +79,14 @@ TerminalKey KeyForKeyCode(int keyCode) {
     return {0, 0, false};
 }
 
+int UnmodifiedFunctionKey(int keyCode) {
+    constexpr int KeysPerModifier = 12;
+    constexpr int LastModified = 63;
+    const int n = keyCode - KEY_F(0);
+    if (n <= KeysPerModifier || n > LastModified) return keyCode;
+    return KEY_F((n - 1) % KeysPerModifier + 1);
+}
+
 TerminalKey KeyForCharacter(char32_t c) {
     TerminalKey key{0, c, false};
     switch (c) {
@@ -108,10 +116,13 @@ int TerminalColorOf(int consoleColor, int terminalColors) {
     // The console's bit order is blue, green, red; the terminal's is red, green, blue.
     const int base = ((c & 1) ? COLOR_BLUE : 0) | ((c & 2) ? COLOR_GREEN : 0) | ((c & 4) ? COLOR_RED : 0);
     if (terminalColors >= 16) return base + ((c & 8) ? 8 : 0);
-    // Of the first eight, dark grey lies nearest to light grey; the bright colours
-    // nearest to their dark forms.
-    if (c == 8) return COLOR_WHITE;
+    // Eight colours: the bright ones take their base colour, and bold brings the
+    // intensity back to a foreground (DrawsBold).
     return base;
+}
+
+bool DrawsBold(std::uint16_t attribute, int terminalColors) {
+    return terminalColors >= 8 && terminalColors < 16 && (attribute & 0x8) != 0;
 }
 
 namespace {
@@ -147,39 +158,53 @@ char LineDrawingLetter(std::uint8_t code) {
     return 0;
 }
 
+namespace {
+// The length of the valid UTF-8 sequence that starts at s, with its character; 0 when
+// there is none: a stray or cut sequence, an overlong form, a surrogate, or a value past
+// U+10FFFF.
+int DecodeTitleCharacter(const unsigned char* s, char32_t* character) {
+    int length = 0;
+    char32_t value = 0, least = 0;
+    if (s[0] < 0x80) {
+        *character = s[0];
+        return 1;
+    } else if (s[0] >= 0xC2 && s[0] < 0xE0) {
+        length = 2, value = s[0] & 0x1F, least = 0x80;
+    } else if (s[0] >= 0xE0 && s[0] < 0xF0) {
+        length = 3, value = s[0] & 0x0F, least = 0x800;
+    } else if (s[0] >= 0xF0 && s[0] < 0xF5) {
+        length = 4, value = s[0] & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    // A zero is no continuation byte, so the scan never passes the title's end.
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (s[i] & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return 0;
+    *character = value;
+    return length;
+}
+}  // namespace
+
 std::size_t SafeTitleText(const char* title, bool unicode, char* out, std::size_t size) {
+    if (size <= TitleReserve) return 0;
+    const std::size_t room = size - TitleReserve;
     const auto* s = reinterpret_cast<const unsigned char*>(title);
     std::size_t n = 0;
-    while (*s && n + 4 < size) {
-        int length = 0;
-        char32_t c = *s;
-        if (*s < 0x80) {
-            length = 1;
-        } else if ((*s & 0xE0) == 0xC0) {
-            length = 2;
-            c = *s & 0x1F;
-        } else if ((*s & 0xF0) == 0xE0) {
-            length = 3;
-            c = *s & 0x0F;
-        } else if ((*s & 0xF8) == 0xF0) {
-            length = 4;
-            c = *s & 0x07;
-        }
-        // Decoded before it is judged, so that no overlong form smuggles a control through.
-        bool valid = length > 0;
-        for (int i = 1; valid && i < length; ++i) {
-            valid = (s[i] & 0xC0) == 0x80;
-            c = (c << 6) | (s[i] & 0x3F);
-        }
-        if (!valid) length = 1;
-        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-        if (!valid || (length > 1 && !unicode)) {
-            out[n++] = '?';
-        } else if (!control) {
-            std::memcpy(out + n, s, static_cast<std::size_t>(length));
-            n += static_cast<std::size_t>(length);
-        }
-        s += length;
+    while (*s) {
+        char32_t c = 0;
+        const int length = DecodeTitleCharacter(s, &c);
+        // Judged as decoded, so that no other form of a control gets through.
+        const bool control = length > 0 && (c < 0x20 || (c >= 0x7F && c < 0xA0));
+        const bool asIs = length == 1 || (length > 1 && unicode);
+        const std::size_t bytes = control ? 0 : asIs ? static_cast<std::size_t>(length) : 1;
+        if (n + bytes > room) break;
+        if (asIs && !control) std::memcpy(out + n, s, bytes);
+        else if (!control) out[n] = '?';
+        n += bytes;
+        s += length > 0 ? length : 1;
     }
     return n;
 }

@@ -165,7 +165,7 @@ HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
     const std::string key = name;
     const bool write = (access & GENERIC_WRITE) != 0;
     auto it = s.Files.find(key);
-    if (key.empty()) return INVALID_HANDLE_VALUE;
+    if (key.empty() || key.size() > s.MaxPath) return INVALID_HANDLE_VALUE;
     switch (creation) {
     case OPEN_EXISTING:
         if (it == s.Files.end() || (write && it->second.ReadOnly)) return INVALID_HANDLE_VALUE;
@@ -216,7 +216,7 @@ bool WriteFile(HANDLE file, const void* buffer, std::uint32_t count, std::uint32
     std::memcpy(bytes.data() + f->Position, buffer, n);
     f->Position += n;
     if (written) *written = n;
-    return n == count;
+    return n == count || s.ShortWriteSucceeds;
 }
 
 bool FlushFileBuffers(HANDLE file) { return testdouble::FileOf(file) && !Get().FailFlush; }
@@ -232,7 +232,7 @@ bool CloseHandle(HANDLE handle) {
 bool MoveFileExA(const char* existing, const char* replacement, std::uint32_t flags) {
     State& s = Get();
     auto from = s.Files.find(existing);
-    if (s.FailMove || from == s.Files.end()) return false;
+    if (s.FailMove || from == s.Files.end() || std::strlen(replacement) > s.MaxPath) return false;
     auto to = s.Files.find(replacement);
     if (to != s.Files.end() && (!(flags & MOVEFILE_REPLACE_EXISTING) || to->second.ReadOnly)) return false;
     testdouble::FakeFile moved = from->second;
@@ -242,6 +242,54 @@ bool MoveFileExA(const char* existing, const char* replacement, std::uint32_t fl
 }
 
 bool DeleteFileA(const char* name) { return Get().Files.erase(name) == 1; }
+
+std::uint32_t GetFileAttributesA(const char* name) {
+    const State& s = Get();
+    const auto it = s.Files.find(name);
+    if (it == s.Files.end()) return INVALID_FILE_ATTRIBUTES;
+    const std::uint32_t attributes = it->second.Attributes | (it->second.ReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
+    return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+    auto* f = testdouble::FileOf(file);
+    if (!f || !info) return false;
+    const auto it = Get().Files.find(f->Name);
+    if (it == Get().Files.end()) return false;
+    const FakeFile& fake = it->second;
+    *info = {};
+    info->dwFileAttributes = GetFileAttributesA(f->Name.c_str());
+    info->nFileSizeLow = static_cast<std::uint32_t>(fake.Bytes.size());
+    info->nNumberOfLinks = fake.Links;
+    return true;
+}
+
+bool SetEndOfFile(HANDLE file) {
+    auto* f = testdouble::FileOf(file);
+    if (!f || !f->CanWrite) return false;
+    Get().Files[f->Name].Bytes.resize(f->Position);
+    return true;
+}
+
+bool ReplaceFileA(const char* replaced, const char* replacement) {
+    State& s = Get();
+    auto to = s.Files.find(replaced);
+    auto from = s.Files.find(replacement);
+    if (s.FailMove || to == s.Files.end() || from == s.Files.end() || to->second.ReadOnly) return false;
+    // The content moves; the name keeps its attributes and no longer shares the file.
+    to->second.Bytes = std::move(from->second.Bytes);
+    to->second.Links = 1;
+    s.Files.erase(from);
+    return true;
+}
+
+// The double has no links: every name stands for itself.
+bool FollowLinksA(const char* name, char* path, std::uint32_t size) {
+    const std::size_t length = name != nullptr ? std::strlen(name) : 0;
+    if (length == 0 || length > Get().MaxPath || length + 1 > size) return false;
+    std::memcpy(path, name, length + 1);
+    return true;
+}
 
 }  // namespace platform
 
@@ -396,6 +444,16 @@ bool GetHostOsInfo(HostOsInfo* info) {
 }
 
 void GetSystemTime(SYSTEMTIME* time) { *time = Get().Time; }
+
+std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t size) {
+    const std::string& path = Get().ModuleFileName;
+    if (module != nullptr || size == 0 || path.empty() || path.size() >= size) {
+        if (size != 0) fileName[0] = '\0';
+        return 0;
+    }
+    std::memcpy(fileName, path.c_str(), path.size() + 1);
+    return static_cast<std::uint32_t>(path.size());
+}
 
 HANDLE GetCurrentProcess() { return testdouble::ProcessHandle; }
 

@@ -18,6 +18,8 @@ namespace testdouble {
 struct FakeFile {
     std::vector<std::uint8_t> Bytes;
     bool ReadOnly = false;
+    std::uint32_t Attributes = 0;  // further Windows attributes (hidden, archive...)
+    std::uint32_t Links = 1;       // names the file has; the double holds only this one
 };
 
 struct MessageBoxCall {
@@ -43,8 +45,10 @@ struct State {
     std::map<std::string, FakeFile> Files;
     std::vector<std::string> ReadOnlyFolders;
     std::int64_t WriteBudget = -1;   // bytes WriteFile may still write; -1 unlimited
+    bool ShortWriteSucceeds = false; // a write cut short by WriteBudget still reports success
+    std::size_t MaxPath = 259;       // longer names are refused, as Windows' file calls refuse them
     bool FailFlush = false;
-    bool FailMove = false;
+    bool FailMove = false;           // MoveFileExA and ReplaceFileA
     int OpenHandles = 0;
     std::vector<std::string> CreateCalls;  // "name access share creation"
 
@@ -80,6 +84,8 @@ struct State {
     platform::HostOsInfo HostOs{};
 
     platform::SYSTEMTIME Time{2026, 12, 0, 20, 22, 15, 0, 0};
+
+    std::string ModuleFileName;  // the program's own path; empty: it cannot be told
 
     std::uint32_t PriorityClass = platform::NORMAL_PRIORITY_CLASS;
     std::vector<std::uint32_t> PriorityChanges;

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <cstddef>
+#include <cstring>
 
 // The constants of the interface, taken before <windows.h> defines its macros of the same
 // names, so that they can be compared with the real ones below.
@@ -20,6 +21,13 @@ constexpr auto OurOpenExisting = platform::OPEN_EXISTING;
 constexpr auto OurFileAttributeNormal = platform::FILE_ATTRIBUTE_NORMAL;
 constexpr auto OurMoveReplaceExisting = platform::MOVEFILE_REPLACE_EXISTING;
 constexpr auto OurMoveWriteThrough = platform::MOVEFILE_WRITE_THROUGH;
+constexpr auto OurAttributeReadOnly = platform::FILE_ATTRIBUTE_READONLY;
+constexpr auto OurAttributeHidden = platform::FILE_ATTRIBUTE_HIDDEN;
+constexpr auto OurAttributeDirectory = platform::FILE_ATTRIBUTE_DIRECTORY;
+constexpr auto OurAttributeArchive = platform::FILE_ATTRIBUTE_ARCHIVE;
+constexpr auto OurAttributeDevice = platform::FILE_ATTRIBUTE_DEVICE;
+constexpr auto OurAttributeReparsePoint = platform::FILE_ATTRIBUTE_REPARSE_POINT;
+constexpr auto OurInvalidAttributes = platform::INVALID_FILE_ATTRIBUTES;
 constexpr auto OurOfnOpenFlags =
     platform::OFN_HIDEREADONLY | platform::OFN_FILEMUSTEXIST | platform::OFN_EXPLORER | platform::OFN_LONGNAMES;
 constexpr auto OurOfnSaveFlags =
@@ -148,6 +156,13 @@ static_assert(OurFileShareRead == FILE_SHARE_READ);
 static_assert(OurCreateNew == CREATE_NEW && OurCreateAlways == CREATE_ALWAYS && OurOpenExisting == OPEN_EXISTING);
 static_assert(OurFileAttributeNormal == FILE_ATTRIBUTE_NORMAL);
 static_assert(OurMoveReplaceExisting == MOVEFILE_REPLACE_EXISTING && OurMoveWriteThrough == MOVEFILE_WRITE_THROUGH);
+static_assert(OurAttributeReadOnly == FILE_ATTRIBUTE_READONLY && OurAttributeHidden == FILE_ATTRIBUTE_HIDDEN &&
+              OurAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY && OurAttributeArchive == FILE_ATTRIBUTE_ARCHIVE &&
+              OurAttributeDevice == FILE_ATTRIBUTE_DEVICE && OurAttributeReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT &&
+              OurInvalidAttributes == INVALID_FILE_ATTRIBUTES);
+static_assert(SameSize<platform::BY_HANDLE_FILE_INFORMATION, ::BY_HANDLE_FILE_INFORMATION>);
+static_assert(offsetof(platform::BY_HANDLE_FILE_INFORMATION, nNumberOfLinks) ==
+              offsetof(::BY_HANDLE_FILE_INFORMATION, nNumberOfLinks));
 static_assert(OurOfnOpenFlags == (OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES));
 static_assert(OurOfnSaveFlags == (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_LONGNAMES));
 static_assert(OurMbYesNo == MB_YESNO && OurMbIconQuestion == MB_ICONQUESTION &&
@@ -192,6 +207,15 @@ Function Kernel32Function(const char* name) {
     return dialog;
 }
 
+// The extension of the filter's first pattern where that is one "*.ext": the save dialog
+// adds it to a name typed without one, as the Linux dialog does. Null otherwise.
+const char* FilterExtension(const char* filter) {
+    if (filter == nullptr || *filter == '\0') return nullptr;
+    const char* pattern = filter + std::strlen(filter) + 1;
+    if (pattern[0] != '*' || pattern[1] != '.' || pattern[2] == '\0') return nullptr;
+    return std::strpbrk(pattern + 2, "*?[;/ .") == nullptr ? pattern + 2 : nullptr;
+}
+
 }  // namespace
 
 namespace platform {
@@ -202,9 +226,13 @@ namespace platform {
 
 bool AllocConsole() { return ::AllocConsole() != 0; }
 
-HANDLE GetStdHandle(std::int32_t nStdHandle) { return ::GetStdHandle(static_cast<DWORD>(nStdHandle)); }
+HANDLE GetStdHandle(std::int32_t nStdHandle) {
+    return ::GetStdHandle(static_cast<DWORD>(nStdHandle));
+}
 
-bool SetConsoleTitleA(const char* title) { return ::SetConsoleTitleA(title) != 0; }
+bool SetConsoleTitleA(const char* title) {
+    return ::SetConsoleTitleA(title) != 0;
+}
 
 bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) {
     return ::GetConsoleCursorInfo(output, reinterpret_cast<::CONSOLE_CURSOR_INFO*>(info)) != 0;
@@ -306,6 +334,73 @@ bool MoveFileExA(const char* existing, const char* replacement, std::uint32_t fl
 
 bool DeleteFileA(const char* name) { return ::DeleteFileA(name) != 0; }
 
+std::uint32_t GetFileAttributesA(const char* name) { return ::GetFileAttributesA(name); }
+
+bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+    return ::GetFileInformationByHandle(file, reinterpret_cast<::BY_HANDLE_FILE_INFORMATION*>(info)) != 0;
+}
+
+bool SetEndOfFile(HANDLE file) { return ::SetEndOfFile(file) != 0; }
+
+// Windows 2000 and later replace a file keeping its attributes and access list; NT 4.0 has
+// no such call, so there the new file is moved over the old one.
+bool ReplaceFileA(const char* replaced, const char* replacement) {
+    const DWORD attributes = ::GetFileAttributesA(replaced);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    using Function = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID);
+    static const Function replace = Kernel32Function<Function>("ReplaceFileA");
+    bool done = false;
+    if (replace != nullptr) {
+        done = replace(replaced, replacement, nullptr, 0, nullptr, nullptr) != 0;
+        // The old file is gone but the new one did not take its name: it takes it now.
+        if (!done && ::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+            ::GetFileAttributesA(replaced) == INVALID_FILE_ATTRIBUTES)
+            done = ::MoveFileExA(replacement, replaced, MOVEFILE_WRITE_THROUGH) != 0;
+    } else {
+        done = ::MoveFileExA(replacement, replaced, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    // The move keeps the new file's own attributes: the old ones are set again.
+    constexpr DWORD Settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE;
+    const DWORD wanted = attributes & Settable;
+    if (done && (::GetFileAttributesA(replaced) & Settable) != wanted)
+        ::SetFileAttributesA(replaced, wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL);
+    return done;
+}
+
+// File links came with Windows Vista, and with them the call that follows them; on older
+// systems every name stands for itself.
+bool FollowLinksA(const char* name, char* path, std::uint32_t size) {
+    if (name == nullptr || name[0] == '\0' || path == nullptr) return false;
+    const char* final = name;
+    char found[MAX_PATH + 8];  // room for the "\\?\" that the call puts in front
+    const DWORD attributes = ::GetFileAttributesA(name);
+    using Function = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+    static const Function finalPath = Kernel32Function<Function>("GetFinalPathNameByHandleA");
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        finalPath != nullptr) {
+        const HANDLE file = ::CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;  // a link that leads nowhere
+        const DWORD length = finalPath(file, found, sizeof found, 0);
+        ::CloseHandle(file);
+        if (length == 0 || length >= sizeof found) return false;
+        // Back to the forms the ANSI calls take: "\\?\UNC\server\..." and "\\?\C:\...".
+        final = found;
+        if (std::strncmp(found, "\\\\?\\UNC\\", 8) == 0) {
+            found[6] = '\\';
+            final = found + 6;
+        } else if (std::strncmp(found, "\\\\?\\", 4) == 0) {
+            final = found + 4;
+        }
+    }
+    const std::size_t length = std::strlen(final);
+    if (length + 1 > size) return false;
+    std::memcpy(path, final, length + 1);
+    return true;
+}
+
 // File dialogs. The chosen name lands in the caller's buffer, which both records share.
 
 bool GetOpenFileNameA(OPENFILENAMEA* dialog) {
@@ -315,6 +410,7 @@ bool GetOpenFileNameA(OPENFILENAMEA* dialog) {
 
 bool GetSaveFileNameA(OPENFILENAMEA* dialog) {
     ::OPENFILENAMEA real = RealDialog(*dialog);
+    real.lpstrDefExt = FilterExtension(dialog->lpstrFilter);
     return ::GetSaveFileNameA(&real) != 0;
 }
 
@@ -401,6 +497,17 @@ bool GetHostOsInfo(HostOsInfo*) { return false; }
 void GetSystemTime(SYSTEMTIME* time) { ::GetSystemTime(reinterpret_cast<::SYSTEMTIME*>(time)); }
 
 // Process.
+
+std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t size) {
+    if (fileName == nullptr || size == 0) return 0;
+    // A path that does not fit comes back cut to size (without its zero on older systems).
+    const DWORD length = ::GetModuleFileNameA(static_cast<::HMODULE>(module), fileName, size);
+    if (length == 0 || length >= size) {
+        fileName[0] = '\0';
+        return 0;
+    }
+    return length;
+}
 
 HANDLE GetCurrentProcess() { return ::GetCurrentProcess(); }
 

@@ -44,6 +44,65 @@ bool SetReadOnly(const char* name, bool readOnly) {
     return ::SetFileAttributesA(name, readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
+bool SetAttributes(const char* name, std::uint32_t attributes) {
+    return ::SetFileAttributesA(name, attributes) != 0;
+}
+
+bool MakeHardLink(const char* link, const char* existing) {
+    using Function = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+    const HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
+    const auto function = kernel32 ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
+                                         ::GetProcAddress(kernel32, "CreateHardLinkA")))
+                                   : nullptr;
+    return function != nullptr && function(link, existing, nullptr) != 0;
+}
+
+int FullPath(const char* name, char* out, int size) {
+    const DWORD length = ::GetFullPathNameA(name, static_cast<DWORD>(size), out, nullptr);
+    return length < static_cast<DWORD>(size) ? static_cast<int>(length) : 0;
+}
+
+bool MakeFolder(const char* name) { return ::CreateDirectoryA(name, nullptr) != 0; }
+
+namespace {
+// Calls visit with the full name of every file in the folder; the count of files, or -1.
+template <typename Visit>
+int ForEachFile(const char* folder, Visit visit) {
+    char pattern[MAX_PATH + 4];
+    if (std::strlen(folder) + 3 > sizeof pattern) return -1;
+    std::strcpy(pattern, folder);
+    std::strcat(pattern, "\\*");
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = ::FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return -1;
+    int count = 0;
+    do {
+        if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
+        ++count;
+        char name[2 * MAX_PATH];
+        if (std::strlen(folder) + std::strlen(found.cFileName) + 2 > sizeof name) continue;
+        std::strcpy(name, folder);
+        std::strcat(name, "\\");
+        std::strcat(name, found.cFileName);
+        visit(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return count;
+}
+}  // namespace
+
+bool RemoveFolder(const char* name) {
+    ForEachFile(name, [](const char* file) {
+        ::SetFileAttributesA(file, FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileA(file);
+    });
+    return ::RemoveDirectoryA(name) != 0;
+}
+
+int FileCount(const char* folder) {
+    return ForEachFile(folder, [](const char*) {});
+}
+
 std::int64_t FileLength(const char* name) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(name, GetFileExInfoStandard, &data)) return -1;

@@ -19,8 +19,18 @@ void FlushConsoleInput();
 bool CursorPosition(std::int16_t* column, std::int16_t* row);
 
 bool SetReadOnly(const char* name, bool readOnly);
+bool SetAttributes(const char* name, std::uint32_t attributes);
 // Length of the file in bytes, -1 when there is none.
 std::int64_t FileLength(const char* name);
+// A second name for an existing file (Windows 2000 and later; false where there is none).
+bool MakeHardLink(const char* link, const char* existing);
+// The full path of a name into out (zero-terminated); its length, 0 on failure.
+int FullPath(const char* name, char* out, int size);
+bool MakeFolder(const char* name);
+// Deletes the files in a folder, read-only ones too, and then the folder.
+bool RemoveFolder(const char* name);
+// Files in a folder; -1 when it cannot be read.
+int FileCount(const char* folder);
 
 unsigned AnsiCodePage();
 unsigned OemCodePage();

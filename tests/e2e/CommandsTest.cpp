@@ -2,6 +2,10 @@
 // as a user gives them in a terminal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -54,6 +58,33 @@ protected:
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 };
+
+// The first cell at which a text stands on the screen; false when it is not there.
+bool FindText(TmuxSession& session, const std::string& text, int* column, int* row) {
+    const std::vector<std::string> screen = session.Screen();
+    for (std::size_t r = 0; r < screen.size(); ++r) {
+        const std::size_t at = screen[r].find(text);
+        if (at == std::string::npos) continue;
+        *column = static_cast<int>(SplitCharacters(screen[r].substr(0, at)).size());
+        *row = static_cast<int>(r);
+        return true;
+    }
+    return false;
+}
+
+// The colours of the first character of a text on the screen, once it is there.
+bool StyleOf(TmuxSession& session, const std::string& text, CellStyle* style) {
+    int column = 0, row = 0;
+    if (!TmuxSession::WaitUntil([&] { return FindText(session, text, &column, &row); })) return false;
+    const std::vector<CellStyle> styles = session.RowStyles(row);
+    if (column >= static_cast<int>(styles.size())) return false;
+    *style = styles[static_cast<std::size_t>(column)];
+    return true;
+}
+
+std::string Describe(const CellStyle& s) {
+    return std::to_string(s.Foreground) + (s.Bold ? " bold" : "") + " on " + std::to_string(s.Background);
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -122,6 +153,115 @@ TEST_F(CommandsTest, SaveWritesAFileThatViewShowsUnderTheBanner) {
     EXPECT_EQ(session.Cells(4, 6, 12), "Morvik / MMX");
 
     // Esc ends the display; it is no command here.
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+    EXPECT_FALSE(session.PaneDead());
+    ASSERT_TRUE(session.Quit()) << Dump(session);
+    EXPECT_EQ(session.PaneDeadStatus(), 0);
+}
+
+// The Yes/No box marks its focused button as the file list marks its focused entry, and
+// the other button as a plain entry; Enter answers with the button that has the focus.
+TEST_F(CommandsTest, TheExitBoxShowsItsFocusAsTheFileListDoes) {
+    TmuxSession session;
+    ASSERT_TRUE(session.StartQuendleInShell("echo done:$?; read line")) << session.LastError();
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    const std::vector<std::string> results = session.Screen();
+
+    // The list of the open dialog: ".." first, then the two screen files; Down gives the
+    // list the focus on the first file.
+    ASSERT_TRUE(session.SendKeys({"v"}));
+    ASSERT_TRUE(session.WaitForText("Open a Screen File to Display")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Down"}));
+    ASSERT_TRUE(session.WaitForText("Name: TESTHELP.POP")) << Dump(session);
+    CellStyle focused, plain;
+    ASSERT_TRUE(StyleOf(session, " TESTHELP.POP ", &focused)) << Dump(session);
+    ASSERT_TRUE(StyleOf(session, "TESTINFO.POP", &plain)) << Dump(session);
+    ASSERT_NE(focused, plain);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+
+    ASSERT_TRUE(session.SendKeys({"e"}));
+    ASSERT_TRUE(session.WaitForText("Confirm exit the program ?")) << Dump(session);
+    struct Step {
+        std::vector<std::string> Keys;  // sent before looking
+        const char* Focused;
+        const char* Plain;
+    };
+    // Yes has the focus first, as the Windows box gives it; Tab and the arrows move it.
+    const Step steps[] = {{{}, "[ Yes ]", "[ No ]"},
+                          {{"Tab"}, "[ No ]", "[ Yes ]"},
+                          {{"Left"}, "[ Yes ]", "[ No ]"},
+                          {{"Right"}, "[ No ]", "[ Yes ]"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Focused);
+        if (!step.Keys.empty()) {
+            ASSERT_TRUE(session.SendKeys(step.Keys));
+        }
+        CellStyle a, b;
+        ASSERT_TRUE(TmuxSession::WaitUntil([&] {
+            return StyleOf(session, step.Focused, &a) && StyleOf(session, step.Plain, &b) && a == focused &&
+                   b == plain;
+        })) << step.Focused << ": " << Describe(a) << ", " << step.Plain << ": " << Describe(b) << "; the list shows "
+            << Describe(focused) << " and " << Describe(plain) << "\n"
+            << Dump(session);
+    }
+    // No has the focus: Enter keeps the bench running.
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+    EXPECT_FALSE(session.ScreenContains("done:"));
+    // A new box starts on Yes again.
+    ASSERT_TRUE(session.SendKeys({"e"}));
+    ASSERT_TRUE(session.WaitForText("Confirm exit the program ?")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
+    ASSERT_TRUE(session.WaitForText("done:0")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
+    ASSERT_TRUE(session.WaitForExit()) << Dump(session);
+}
+
+// A name typed without an extension is saved as a .pop file, and each dialog opens in the
+// folder where the one before chose its file.
+TEST_F(CommandsTest, SaveAddsPopAndTheNextDialogOpensWhereTheLastOneChose) {
+    TmuxSession session;
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(session.WorkingFolder().c_str(), real), nullptr);
+    const std::string folder = real;
+    ASSERT_EQ(::mkdir((folder + "/shots").c_str(), 0755), 0);
+    StartAndWaitForPass(session);
+    const std::vector<std::string> results = session.Screen();
+
+    ASSERT_TRUE(session.SendKeys({"s"}));
+    ASSERT_TRUE(session.WaitForText("Folder: " + folder + " ")) << Dump(session);
+    ChooseInDialog(session, "Save a Screen File to Disk", "myrun");
+    CloseBox(session, "Screen saved to Disk");
+    EXPECT_EQ(FileBytes(folder + "/myrun.pop").size(), 4u + 7200u);
+    EXPECT_FALSE(std::ifstream(folder + "/myrun").good());
+
+    ASSERT_TRUE(session.SendKeys({"s"}));
+    ChooseInDialog(session, "Save a Screen File to Disk", "shots/second");
+    CloseBox(session, "Screen saved to Disk");
+    EXPECT_EQ(FileBytes(folder + "/shots/second.pop").size(), 4u + 7200u);
+
+    // The open dialog starts in shots and lists the file saved there.
+    ASSERT_TRUE(session.SendKeys({"v"}));
+    ASSERT_TRUE(session.WaitForText("Open a Screen File to Display")) << Dump(session);
+    EXPECT_TRUE(session.WaitForText("Folder: " + folder + "/shots ")) << Dump(session);
+    EXPECT_TRUE(session.ScreenContains(" second.pop ")) << Dump(session);
+    ASSERT_TRUE(session.SendText("second.pop"));
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
+    ASSERT_TRUE(session.WaitForCells(20, 39, Banner)) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+
+    // A dialog cancelled in another folder moves nothing: the next one starts in shots.
+    ASSERT_TRUE(session.SendKeys({"s"}));
+    ASSERT_TRUE(session.WaitForText("Folder: " + folder + "/shots ")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Home", "Enter"}));
+    ASSERT_TRUE(session.WaitForText("Folder: " + folder + " ")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"v"}));
+    ASSERT_TRUE(session.WaitForText("Folder: " + folder + "/shots ")) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"Escape"}));
     ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
     EXPECT_FALSE(session.PaneDead());

@@ -123,8 +123,21 @@ TEST_F(MainScreenTest, HeaderNamesTheHostAndTheProcessor) {
     utsname host{};
     ASSERT_EQ(uname(&host), 0);
     const std::string bits = sizeof(void*) == 8 ? "64-bit" : "32-bit";
-    const std::string osLine = "OS  : " + PrettyName() + ", " + bits + " (kernel " + host.release + ")";
+    // The line stays inside the frame, columns 7 to 88: a name too long for it is cut.
+    const std::string tail = ", " + bits + " (kernel " + host.release + ")";
+    std::string name = PrettyName();
+    const std::size_t room = 82 - tail.size();
+    if (SplitCharacters(name).size() > room) {
+        std::vector<std::string> characters = SplitCharacters(name);
+        characters.resize(room - 3);
+        name.clear();
+        for (const std::string& c : characters) name += c;
+        name += "...";
+    }
+    const std::string osLine = "OS  : " + name + tail;
     EXPECT_EQ(session.Cells(1, 1, static_cast<int>(SplitCharacters(osLine).size()) + 1), osLine + " ") << Dump(session);
+    EXPECT_EQ(session.Cells(89, 1, 1), "│");
+    EXPECT_EQ(session.Cells(0, 3, 1), "├");
 
     const std::string cpuLine = session.Cells(1, 2, 88);
     EXPECT_TRUE(std::regex_match(cpuLine, std::regex(R"(CPU : \S.* with \d+ logical core\(s\) with \S+ *)"))) << cpuLine;
@@ -162,6 +175,50 @@ TEST(ScreenFilesBesideTheBinary, HelpAndInfoAreFoundWhereTheRunCommandStartsTheB
     ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     ASSERT_TRUE(session.Quit());
     EXPECT_EQ(session.PaneDeadStatus(), 0);
+}
+
+// A bench started from any other folder finds the screens shipped beside it; one in the
+// working folder comes first.
+TEST(ScreenFilesBesideTheBinary, AreFoundWhenTheBenchStartsInAnotherFolder) {
+    ASSERT_FALSE(TmuxVersion().empty()) << "the end-to-end tests need tmux (apt-get install tmux)";
+    TmuxSession session;
+    // A help screen of the working folder's own: its first row says where it lies.
+    const std::string ownHelp = "HELP OF THE WORKING FOLDER";
+    {
+        std::string file("\x01\x28\x01\x5a", 4);
+        for (int cell = 0; cell < 3600; ++cell) {
+            const char c = cell < static_cast<int>(ownHelp.size()) ? ownHelp[static_cast<std::size_t>(cell)] : ' ';
+            file += c;
+            file += '\x1F';
+        }
+        std::ofstream(session.WorkingFolder() + "/TESTHELP.POP", std::ios::binary) << file;
+    }
+    ASSERT_NE(session.WorkingFolder(), QuendleBinaryFolder());
+    ASSERT_FALSE(std::ifstream(session.WorkingFolder() + "/TESTINFO.POP").good());
+    ASSERT_TRUE(session.Start({QuendleBinary()})) << session.LastError();
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+
+    ASSERT_TRUE(session.SendKeys({"i"}));
+    EXPECT_TRUE(session.WaitForText("[ New Quendle Ver. 1.30 - Info ]")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"h"}));
+    EXPECT_TRUE(session.WaitForCells(0, 0, ownHelp)) << Dump(session);
+    EXPECT_FALSE(session.ScreenContains("[ New Quendle Ver. 1.30 - Help ]"));
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+
+    // Without it, the help screen beside the bench.
+    ASSERT_TRUE(session.Quit());
+    TmuxSession elsewhere;
+    ASSERT_TRUE(elsewhere.Start({QuendleBinary()})) << elsewhere.LastError();
+    ASSERT_TRUE(elsewhere.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(elsewhere);
+    ASSERT_TRUE(elsewhere.SendKeys({"H"}));
+    EXPECT_TRUE(elsewhere.WaitForText("[ New Quendle Ver. 1.30 - Help ]")) << Dump(elsewhere);
+    ASSERT_TRUE(elsewhere.SendKeys({"x"}));
+    ASSERT_TRUE(elsewhere.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(elsewhere);
+    ASSERT_TRUE(elsewhere.Quit());
+    EXPECT_EQ(elsewhere.PaneDeadStatus(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/TmuxSession.h"
 
@@ -55,8 +56,10 @@ bool HasWord(const std::vector<std::string>& words, const std::string& word) {
 
 // What the shell runs around the bench: it keeps the terminal's modes before and after,
 // reports how the bench ended, then reads a line typed at the terminal and prints it back,
-// and ends after one more line.
-const std::string ShellBeforeQuendle = "stty -g > modes.before";
+// and ends after one more line. Job control as in an interactive shell: the bench is a
+// job of its own in the foreground, Ctrl+C reaches it alone, and the shell (which traps
+// SIGINT) goes on when a signal has ended it. No core files of the signals that dump one.
+const std::string ShellBeforeQuendle = "set -m; trap : INT; ulimit -c 0; stty -g > modes.before";
 const std::string ShellAfterQuendle =
     "status=$?; stty -g > modes.after; echo done:$status; stty -a; echo ready; read line; echo got:$line; read end";
 
@@ -65,8 +68,8 @@ std::string FileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The shell has taken the terminal back: its modes are exactly as before, the cursor shows,
-// and a typed line is echoed and read.
+// The shell has taken the terminal back: its modes are exactly as before, the main screen
+// is back, the cursor shows, and a typed line is echoed and read.
 void ExpectTerminalRestored(TmuxSession& session, int expectedStatus) {
     const std::string done = "done:" + std::to_string(expectedStatus);
     ASSERT_TRUE(session.WaitForText(done, true)) << Dump(session);
@@ -74,6 +77,7 @@ void ExpectTerminalRestored(TmuxSession& session, int expectedStatus) {
     const std::string before = FileText(session.WorkingFolder() + "/modes.before");
     EXPECT_FALSE(before.empty());
     EXPECT_EQ(FileText(session.WorkingFolder() + "/modes.after"), before);
+    EXPECT_FALSE(session.AlternateScreen());
     const std::vector<std::string> words = SttyWords(session.Screen(true));
     EXPECT_TRUE(HasWord(words, "icanon"));
     EXPECT_TRUE(HasWord(words, "echo"));
@@ -147,6 +151,7 @@ struct ColourCase {
     int FrameForeground;  // white of 0x1F
     int LabelForeground;  // yellow of 0x1E
     int Background;       // blue of both
+    bool Bold;            // eight colours: bold gives a foreground its intensity
 };
 
 void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.Terminal; }
@@ -163,15 +168,75 @@ TEST_P(QuendleColours, MapsTheConsoleColoursToTheTerminals) {
     ASSERT_GE(slot.size(), 90u);
     EXPECT_EQ(frame[0].Foreground, c.FrameForeground);
     EXPECT_EQ(frame[0].Background, c.Background);
+    EXPECT_EQ(frame[0].Bold, c.Bold);
+    EXPECT_EQ(frame[0].ShownForeground(), 15);
     EXPECT_EQ(slot[4].Foreground, c.LabelForeground);
     EXPECT_EQ(slot[4].Background, c.Background);
+    EXPECT_EQ(slot[4].Bold, c.Bold);
+    EXPECT_EQ(slot[4].ShownForeground(), 11);
     ASSERT_TRUE(session.Quit()) << Dump(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, QuendleColours,
-                         ::testing::Values(ColourCase{"Sixteen", "tmux-256color", 15, 11, 4},
-                                           ColourCase{"Eight", "screen", 7, 3, 4}),
+                         ::testing::Values(ColourCase{"Sixteen", "tmux-256color", 15, 11, 4, false},
+                                           ColourCase{"Eight", "screen", 7, 3, 4, true},
+                                           ColourCase{"Xterm", "xterm", 7, 3, 4, true},
+                                           ColourCase{"LinuxConsole", "linux", 7, 3, 4, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Every cell of the first screen, against the same screen on a terminal of 256 colours:
+// a bright foreground is its base colour in bold, a bright background its base colour.
+// A blank shows no foreground, so only its background counts, and so does a cell whose
+// text differs between the two runs (the counts, the time).
+class QuendleEightColours : public QuendleTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QuendleEightColours, ShowEveryCellAsSixteenColoursDoWithBoldForBright) {
+    TmuxSession reference;
+    StartAndWaitForPass(reference);
+    const std::vector<std::vector<CellStyle>> expected = reference.ScreenStyles();
+    const std::vector<std::string> expectedText = reference.Screen();
+    ASSERT_TRUE(reference.Quit()) << Dump(reference);
+
+    TmuxSession session({90, 40, GetParam(), {}});
+    StartAndWaitForPass(session);
+    const std::vector<std::vector<CellStyle>> shown = session.ScreenStyles();
+    const std::vector<std::string> text = session.Screen();
+    ASSERT_EQ(expected.size(), 40u);
+    ASSERT_EQ(shown.size(), 40u);
+    ASSERT_EQ(text.size(), 40u);
+    ASSERT_EQ(expectedText.size(), 40u);
+    int differing = 0, bright = 0, glyphs = 0;
+    for (std::size_t row = 0; row < 40; ++row) {
+        const std::vector<std::string> characters = SplitCharacters(text[row]);
+        const std::vector<std::string> expectedCharacters = SplitCharacters(expectedText[row]);
+        ASSERT_EQ(expectedCharacters.size(), 90u) << row;
+        ASSERT_EQ(expected[row].size(), 90u) << row;
+        ASSERT_EQ(shown[row].size(), 90u) << row;
+        ASSERT_EQ(characters.size(), 90u) << row;
+        for (std::size_t column = 0; column < 90; ++column) {
+            const CellStyle& want = expected[row][column];
+            const CellStyle& got = shown[row][column];
+            ASSERT_FALSE(want.Bold) << "sixteen colours need no bold, cell " << column << "," << row;
+            const bool blank = characters[column] == " " || characters[column] != expectedCharacters[column];
+            glyphs += !blank;
+            bright += !blank && want.Foreground >= 8;
+            const int background = want.Background >= 8 ? want.Background - 8 : want.Background;
+            const bool same = got.Background == background &&
+                              (blank || (got.Foreground >= 0 && got.Foreground < 8 &&
+                                         got.ShownForeground() == want.Foreground));
+            if (!same && differing++ < 5)
+                ADD_FAILURE() << "cell " << column << "," << row << ": foreground " << got.Foreground
+                              << (got.Bold ? " bold" : "") << " on " << got.Background << ", expected "
+                              << want.Foreground << " on " << want.Background;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(bright, glyphs / 2) << "the main screen is mostly bright text";
+    ASSERT_TRUE(session.Quit()) << Dump(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, QuendleEightColours, ::testing::Values("xterm", "linux"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(QuendleTest, ATooSmallTerminalShowsWhatFitsAndTheSizeNeededUntilItGrows) {
     TmuxSession session({80, 30, "tmux-256color", {}});
@@ -202,12 +267,95 @@ TEST_F(QuendleTest, HelpKeysShowTheHelpScreenUntilTheNextKey) {
     EXPECT_EQ(session.PaneDeadStatus(), 0);
 }
 
+// The bench's own process: the one child of the shell.
+int BenchProcess(TmuxSession& session) {
+    const std::vector<int> children = ChildProcesses(session.PanePid());
+    return children.size() == 1 ? children[0] : -1;
+}
+
+// The pane's terminal modes as `stty -g` tells them, read from outside.
+std::string PaneModes(TmuxSession& session) {
+    const std::string tty = session.PaneTty();
+    return RunCommand({"stty", "-g"}, tty.c_str()).Output;
+}
+
+// Run, and back once the pass computes: the bench has read the key and runs. A pass reads
+// no keys while it runs; it is short, so this looks often and asks tmux nothing meanwhile.
+void StartPass(TmuxSession& session, int bench) {
+    const std::string tty = session.PaneTty();
+    ASSERT_TRUE(session.SendKeys({"r"}));
+    const auto deadline = std::chrono::steady_clock::now() + DefaultTimeout;
+    bool computing = false;
+    while (!computing && std::chrono::steady_clock::now() < deadline) {
+        computing = PendingInput(tty) == 0 && ProcessState(bench) == 'R';
+        if (!computing) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(computing) << Dump(session);
+}
+
+std::string WithoutTrailingSpaces(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// The screen with the result columns of the slot rows blanked: what a pass leaves alone.
+constexpr int FirstResultColumn = 46;
+constexpr int LastResultColumn = 88;
+constexpr int FirstSlotRow = 6;
+std::vector<std::string> WithoutResults(const std::vector<std::string>& screen) {
+    std::vector<std::string> rows;
+    for (std::size_t row = 0; row < screen.size(); ++row) {
+        std::vector<std::string> cells = SplitCharacters(screen[row]);
+        const bool slotRow = static_cast<int>(row) >= FirstSlotRow && static_cast<int>(row) <= LastSlotRow;
+        for (int c = FirstResultColumn; slotRow && c <= LastResultColumn && c < static_cast<int>(cells.size()); ++c)
+            cells[static_cast<std::size_t>(c)] = " ";
+        std::string text;
+        for (const std::string& cell : cells) text += cell;
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// The screen once it differs from `from` and two looks in a row agree.
+std::vector<std::string> SettledScreenOtherThan(TmuxSession& session, const std::vector<std::string>& from) {
+    std::vector<std::string> last;
+    TmuxSession::WaitUntil([&] {
+        std::vector<std::string> now = session.Screen();
+        const bool settled = now != from && now == last;
+        last = std::move(now);
+        return settled;
+    });
+    return last;
+}
+
+enum class Moment { WaitingForKeys, DuringPass };
+
 struct SignalCase {
     int Signal;
-    const char* Name;
+    std::string Name;
+    Moment When;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.Name; }
+
+// Every signal whose default action ends the process (the real-time ones by the ends of
+// their range), each while the bench waits for keys and while a pass runs.
+std::vector<SignalCase> EndingSignalCases() {
+    const std::pair<int, const char*> signals[] = {
+        {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},     {SIGQUIT, "SIGQUIT"},     {SIGILL, "SIGILL"},
+        {SIGTRAP, "SIGTRAP"},     {SIGABRT, "SIGABRT"},   {SIGBUS, "SIGBUS"},       {SIGFPE, "SIGFPE"},
+        {SIGUSR1, "SIGUSR1"},     {SIGSEGV, "SIGSEGV"},   {SIGUSR2, "SIGUSR2"},     {SIGPIPE, "SIGPIPE"},
+        {SIGALRM, "SIGALRM"},     {SIGTERM, "SIGTERM"},   {SIGSTKFLT, "SIGSTKFLT"}, {SIGXCPU, "SIGXCPU"},
+        {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},   {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},
+        {SIGSYS, "SIGSYS"},       {SIGRTMIN, "SIGRTMIN"}, {SIGRTMAX, "SIGRTMAX"},
+    };
+    std::vector<SignalCase> cases;
+    for (const auto& [signal, name] : signals) {
+        cases.push_back({signal, name, Moment::WaitingForKeys});
+        cases.push_back({signal, std::string(name) + "DuringPass", Moment::DuringPass});
+    }
+    return cases;
+}
 
 class QuendleSignals : public QuendleTest, public ::testing::WithParamInterface<SignalCase> {};
 
@@ -216,17 +364,21 @@ TEST_P(QuendleSignals, RestoreTheTerminalAndEndByTheSignal) {
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
     ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
-    const std::vector<int> children = ChildProcesses(session.PanePid());
-    ASSERT_EQ(children.size(), 1u);
-    ASSERT_EQ(::kill(children[0], c.Signal), 0);
+    const int bench = BenchProcess(session);
+    ASSERT_GT(bench, 0);
+    // What the bench changed, and the signal must undo.
+    EXPECT_TRUE(session.AlternateScreen());
+    EXPECT_FALSE(session.CursorVisible());
+    EXPECT_NE(PaneModes(session), FileText(session.WorkingFolder() + "/modes.before"));
+    if (c.When == Moment::DuringPass) {
+        ASSERT_NO_FATAL_FAILURE(StartPass(session, bench));
+    }
+    ASSERT_EQ(::kill(bench, c.Signal), 0);
     ExpectTerminalRestored(session, 128 + c.Signal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuendleSignals,
-                         ::testing::Values(SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGTERM, "SIGTERM"},
-                                           SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGSEGV, "SIGSEGV"},
-                                           SignalCase{SIGABRT, "SIGABRT"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Signals, QuendleSignals, ::testing::ValuesIn(EndingSignalCases()),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST_F(QuendleTest, CtrlCEndsTheProgramAsAnInterrupt) {
     TmuxSession session;
@@ -235,6 +387,229 @@ TEST_F(QuendleTest, CtrlCEndsTheProgramAsAnInterrupt) {
     ASSERT_TRUE(session.SendKeys({"C-c"}));
     ExpectTerminalRestored(session, 128 + SIGINT);
 }
+
+struct SignalKeyCase {
+    const char* Name;
+    const char* Key;
+    int Signal;
+    Moment When;
+};
+
+void PrintTo(const SignalKeyCase& c, std::ostream* out) { *out << c.Name; }
+
+class QuendleSignalKeys : public QuendleTest, public ::testing::WithParamInterface<SignalKeyCase> {};
+
+// The terminal's interrupt and quit keys act at once, a pass running or not.
+TEST_P(QuendleSignalKeys, EndTheProgramWithTheTerminalRestored) {
+    const SignalKeyCase& c = GetParam();
+    TmuxSession session;
+    ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    const int bench = BenchProcess(session);
+    ASSERT_GT(bench, 0);
+    if (c.When == Moment::DuringPass) {
+        ASSERT_NO_FATAL_FAILURE(StartPass(session, bench));
+    }
+    ASSERT_TRUE(session.SendKeys({c.Key}));
+    ExpectTerminalRestored(session, 128 + c.Signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuendleSignalKeys,
+                         ::testing::Values(SignalKeyCase{"CtrlCDuringPass", "C-c", SIGINT, Moment::DuringPass},
+                                           SignalKeyCase{"CtrlBackslash", "C-\\", SIGQUIT, Moment::WaitingForKeys},
+                                           SignalKeyCase{"CtrlBackslashDuringPass", "C-\\", SIGQUIT,
+                                                         Moment::DuringPass}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A write over the file size limit is to fail as an error, not to end the bench.
+TEST_F(QuendleTest, SIGXFSZLeavesTheBenchRunning) {
+    TmuxSession session;
+    ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    const std::vector<std::string> results = session.Screen();
+    const int bench = BenchProcess(session);
+    ASSERT_GT(bench, 0);
+    ASSERT_EQ(::kill(bench, SIGXFSZ), 0);
+    // Still there and still taking keys: Help shows, any key brings the results back.
+    ASSERT_TRUE(session.SendKeys({"h"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() != results; })) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"x"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ExpectTerminalRestored(session, 0);
+}
+
+// Save over a file size limit of 4 KiB (a screen file takes 7204 bytes): the write fails,
+// the bench tells it in a box and goes on.
+TEST_F(QuendleTest, ASaveOverTheFileSizeLimitLeavesTheBenchRunning) {
+    TmuxSession session;
+    ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle + "; ulimit -f 4", ShellAfterQuendle))
+        << session.LastError();
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    const std::vector<std::string> results = session.Screen();
+    ASSERT_TRUE(session.SendKeys({"s"}));
+    ASSERT_TRUE(session.WaitForText("Save a Screen File to Disk")) << Dump(session);
+    ASSERT_TRUE(session.SendText("target"));
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
+    ASSERT_TRUE(session.WaitForText("Program Message")) << Dump(session);
+    EXPECT_FALSE(session.PaneDead());
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ExpectTerminalRestored(session, 0);
+}
+
+// After Ctrl+Z the shell tells the stop, keeps the modes it finds, waits for a line and
+// then brings the bench back with fg.
+const std::string ShellAfterStop =
+    "echo stopped:$?; stty -g > modes.stopped; echo paused; read line; fg; " + ShellAfterQuendle;
+
+struct SuspendCase {
+    const char* Name;
+    Moment When;
+};
+
+void PrintTo(const SuspendCase& c, std::ostream* out) { *out << c.Name; }
+
+class QuendleSuspend : public QuendleTest, public ::testing::WithParamInterface<SuspendCase> {};
+
+TEST_P(QuendleSuspend, CtrlZHandsTheTerminalBackAndFgRedrawsTheWholeScreen) {
+    const SuspendCase& c = GetParam();
+    TmuxSession session;
+    ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterStop)) << session.LastError();
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    const std::vector<std::string> results = session.Screen();
+    const std::string before = FileText(session.WorkingFolder() + "/modes.before");
+    const int bench = BenchProcess(session);
+    ASSERT_GT(bench, 0);
+    if (c.When == Moment::DuringPass) {
+        ASSERT_NO_FATAL_FAILURE(StartPass(session, bench));
+    }
+
+    ASSERT_TRUE(session.SendKeys({"C-z"}));
+    ASSERT_TRUE(session.WaitForText("paused", true)) << Dump(session);
+    EXPECT_TRUE(session.ScreenContains("stopped:" + std::to_string(128 + SIGTSTP), true)) << Dump(session);
+    EXPECT_EQ(ProcessState(bench), 'T');
+    EXPECT_EQ(FileText(session.WorkingFolder() + "/modes.stopped"), before);
+    EXPECT_FALSE(session.AlternateScreen());
+    EXPECT_TRUE(session.CursorVisible());
+
+    ASSERT_TRUE(session.SendKeys({"Enter"}));  // the shell's line: fg follows
+    // Every cell is back, not only the ones the bench writes after it goes on.
+    if (c.When == Moment::WaitingForKeys) {
+        ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+    } else {
+        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+        ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Cells(80, 8, 1) != " "; })) << Dump(session);
+        ASSERT_TRUE(TmuxSession::WaitUntil([&] { return WithoutResults(session.Screen()) == WithoutResults(results); }))
+            << Dump(session);
+    }
+    EXPECT_TRUE(session.AlternateScreen());
+    EXPECT_FALSE(session.CursorVisible());
+    EXPECT_NE(PaneModes(session), before);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ExpectTerminalRestored(session, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, QuendleSuspend,
+                         ::testing::Values(SuspendCase{"WaitingForKeys", Moment::WaitingForKeys},
+                                           SuspendCase{"DuringPass", Moment::DuringPass}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct ModifiedKeyCase {
+    const char* Name;
+    const char* Key;    // tmux's name of the key with its modifier
+    const char* Plain;  // the key alone
+    std::vector<std::string> Dismiss;  // what closes what the command shows
+};
+
+void PrintTo(const ModifiedKeyCase& c, std::ostream* out) { *out << c.Name; }
+
+class QuendleModifiedKeys : public QuendleTest, public ::testing::WithParamInterface<ModifiedKeyCase> {};
+
+// Alt (ESC before the key), Shift and Ctrl leave the command as the key alone gives it.
+TEST_P(QuendleModifiedKeys, GiveTheCommandOfTheKeyAlone) {
+    const ModifiedKeyCase& c = GetParam();
+    TmuxSession session;
+    StartAndWaitForPass(session);
+    const std::vector<std::string> results = session.Screen();
+    ASSERT_TRUE(session.SendKeys({c.Plain}));
+    const std::vector<std::string> shown = SettledScreenOtherThan(session, results);
+    ASSERT_NE(shown, results) << Dump(session);
+    ASSERT_TRUE(session.SendKeys(c.Dismiss));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+
+    ASSERT_TRUE(session.SendKeys({c.Key}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == shown; })) << Dump(session);
+    ASSERT_TRUE(session.SendKeys(c.Dismiss));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
+    EXPECT_FALSE(session.PaneDead());
+    ASSERT_TRUE(session.Quit()) << Dump(session);
+    EXPECT_EQ(session.PaneDeadStatus(), 0);
+}
+
+// No (Tab to it, then Enter) answers the exit question and keeps the bench running.
+const std::vector<std::string> AnswerNo{"Tab", "Enter"};
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuendleModifiedKeys,
+                         ::testing::Values(ModifiedKeyCase{"AltE", "M-e", "e", AnswerNo},
+                                           ModifiedKeyCase{"AltShiftE", "M-E", "e", AnswerNo},
+                                           ModifiedKeyCase{"AltH", "M-h", "h", {"x"}},
+                                           ModifiedKeyCase{"AltF1", "M-F1", "F1", {"x"}},
+                                           ModifiedKeyCase{"ShiftF1", "S-F1", "F1", {"x"}},
+                                           ModifiedKeyCase{"CtrlF1", "C-F1", "F1", {"x"}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(QuendleTest, AltEShowsTheExitQuestion) {
+    TmuxSession session;
+    ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"M-e"}));
+    ASSERT_TRUE(session.WaitForText("Confirm exit the program ?")) << Dump(session);
+    EXPECT_FALSE(session.ScreenContains("done:", true));
+    // Yes has the focus: Enter ends the bench.
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
+    ExpectTerminalRestored(session, 0);
+}
+
+struct TerminalTypeCase {
+    const char* Name;
+    const char* Terminal;  // TERM in the pane; null: none at all
+    std::string Message;
+};
+
+void PrintTo(const TerminalTypeCase& c, std::ostream* out) { *out << c.Name; }
+
+class QuendleTerminalTypes : public QuendleTest, public ::testing::WithParamInterface<TerminalTypeCase> {};
+
+// A terminal the screen cannot be drawn on gets one line that says why, and no screen.
+TEST_P(QuendleTerminalTypes, WithoutAScreenToDrawOnSayWhyAndEndWithCodeOne) {
+    const TerminalTypeCase& c = GetParam();
+    TmuxSession session({90, 40, c.Terminal != nullptr ? c.Terminal : "tmux-256color", {}});
+    const bool started = c.Terminal != nullptr ? session.Start({QuendleBinary()})
+                                               : session.Start({"env", "-u", "TERM", QuendleBinary()});
+    ASSERT_TRUE(started) << session.LastError();
+    ASSERT_TRUE(session.WaitForExit()) << Dump(session);
+    EXPECT_EQ(session.PaneDeadStatus(), 1);
+    // tmux moves what a pane wrote into its history when the pane ends.
+    const std::vector<std::string> rows = session.Screen(true);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(WithoutTrailingSpaces(rows[0]), c.Message) << Dump(session);
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        if (rows[row].rfind("Pane is dead", 0) == 0) continue;  // tmux's own note
+        EXPECT_EQ(WithoutTrailingSpaces(rows[row]), "") << "row " << row << "\n" << Dump(session);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, QuendleTerminalTypes,
+    ::testing::Values(
+        TerminalTypeCase{"Dumb", "dumb",
+                         "quendle: the terminal type \"dumb\" (TERM) cannot move the cursor, which the screen needs"},
+        TerminalTypeCase{"Unknown", "quendle-no-such-terminal",
+                         "quendle: the terminal type \"quendle-no-such-terminal\" (TERM) is not known here"},
+        TerminalTypeCase{"Unset", nullptr, "quendle: TERM is not set, so the terminal's type is not known"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace e2e

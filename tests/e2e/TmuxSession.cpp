@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,8 @@ void ApplySgr(const std::string& parameters, CellStyle* style) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int v = values[i];
         if (v == 0) *style = {};
+        else if (v == 1) style->Bold = true;
+        else if (v == 22) style->Bold = false;
         else if (v >= 30 && v <= 37) style->Foreground = v - 30;
         else if (v == 39) style->Foreground = -1;
         else if (v >= 40 && v <= 47) style->Background = v - 40;
@@ -259,11 +262,16 @@ std::string TmuxSession::Cells(int column, int row, int count) {
 }
 
 std::vector<CellStyle> TmuxSession::RowStyles(int row) {
-    // tmux carries the style from line to line, so the whole screen is read.
+    std::vector<std::vector<CellStyle>> rows = ScreenStyles();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return {};
+    return std::move(rows[static_cast<std::size_t>(row)]);
+}
+
+std::vector<std::vector<CellStyle>> TmuxSession::ScreenStyles() {
+    // tmux carries the style from line to line, so the whole screen is read at once.
     const std::string text = Tmux({"capture-pane", "-p", "-e", "-N", "-t", SessionName}).Output;
-    std::vector<CellStyle> cells;
+    std::vector<std::vector<CellStyle>> rows(1);
     CellStyle style;
-    int line = 0;
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
@@ -274,8 +282,7 @@ std::vector<CellStyle> TmuxSession::RowStyles(int row) {
             continue;
         }
         if (c == '\n') {
-            if (line == row) break;
-            ++line;
+            rows.emplace_back();
             ++i;
             continue;
         }
@@ -283,10 +290,11 @@ std::vector<CellStyle> TmuxSession::RowStyles(int row) {
         if (c >= 0xF0) length = 4;
         else if (c >= 0xE0) length = 3;
         else if (c >= 0xC0) length = 2;
-        if (line == row) cells.push_back(style);
+        rows.back().push_back(style);
         i += length;
     }
-    return cells;
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
 }
 
 bool TmuxSession::ScreenContains(const std::string& text, bool withHistory) {
@@ -316,6 +324,17 @@ int TmuxSession::PaneDeadStatus() {
     return -1;
 }
 bool TmuxSession::CursorVisible() { return Format("#{cursor_flag}") == "1"; }
+bool TmuxSession::AlternateScreen() { return Format("#{alternate_on}") == "1"; }
+std::string TmuxSession::PaneTty() { return Format("#{pane_tty}"); }
+
+int PendingInput(const std::string& tty) {
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int queued = -1;
+    if (::ioctl(fd, FIONREAD, &queued) != 0) queued = -1;
+    ::close(fd);
+    return queued;
+}
 int TmuxSession::PanePid() { return std::atoi(Format("#{pane_pid}").c_str()); }
 
 bool TmuxSession::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -376,6 +395,15 @@ std::vector<int> ChildProcesses(int pid) {
     int child = 0;
     while (list >> child) children.push_back(child);
     return children;
+}
+
+char ProcessState(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The name in parentheses may hold spaces; the state follows the last ')'.
+    const std::size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
 }
 
 std::string Dump(TmuxSession& session) {

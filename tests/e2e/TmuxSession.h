@@ -51,6 +51,10 @@ private:
 struct CellStyle {
     int Foreground = -1;
     int Background = -1;
+    bool Bold = false;
+    // The foreground as a terminal of 8 colours shows it: bold brightens a normal colour.
+    int ShownForeground() const { return Bold && Foreground >= 0 && Foreground < 8 ? Foreground + 8 : Foreground; }
+    bool operator==(const CellStyle&) const = default;
 };
 
 struct SessionOptions {
@@ -90,6 +94,8 @@ public:
     std::string Cells(int column, int row, int count);
     // The colours of every cell of a row.
     std::vector<CellStyle> RowStyles(int row);
+    // The colours of every cell of the visible rows.
+    std::vector<std::vector<CellStyle>> ScreenStyles();
     bool ScreenContains(const std::string& text, bool withHistory = false);
 
     std::string PaneTitle();
@@ -99,6 +105,10 @@ public:
     int PaneDeadStatus();
     // Only meaningful while the pane lives: tmux hides the cursor of a dead pane.
     bool CursorVisible();
+    // The pane shows its alternate screen (smcup), as a full-screen program does.
+    bool AlternateScreen();
+    // The path of the pane's terminal (/dev/pts/N).
+    std::string PaneTty();
     int PanePid();
     std::string Format(const std::string& format);
 
@@ -136,5 +146,12 @@ std::vector<std::string> SplitCharacters(const std::string& utf8);
 
 // The pids of a process's children (from /proc).
 std::vector<int> ChildProcesses(int pid);
+
+// Bytes typed into a terminal that no program has read yet; -1 when that cannot be told.
+int PendingInput(const std::string& tty);
+
+// The state letter of a process (from /proc): 'R' running, 'S' sleeping, 'T' stopped ...;
+// 0 when there is no such process.
+char ProcessState(int pid);
 
 }  // namespace e2e

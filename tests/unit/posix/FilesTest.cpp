@@ -184,6 +184,110 @@ TEST_F(PosixFiles, FilesAreNotInheritedByChildPrograms) {
     EXPECT_TRUE(CloseHandle(file));
 }
 
+TEST_F(PosixFiles, AttributesTellWhatANameIsWithoutFollowingLinks) {
+    Put(Path("plain"), "x");
+    Put(Path("marked"), "x");
+    ASSERT_EQ(::chmod(Path("marked").c_str(), 0444), 0);
+    Put(Path("owner only"), "x");
+    ASSERT_EQ(::chmod(Path("owner only").c_str(), 0200), 0);
+    ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("plain", Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", Path("dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+    struct Case {
+        const char* Name;
+        std::uint32_t Attributes;
+    };
+    constexpr Case cases[] = {
+        {"plain", FILE_ATTRIBUTE_NORMAL},
+        {"marked", FILE_ATTRIBUTE_READONLY},
+        {"owner only", FILE_ATTRIBUTE_NORMAL},  // someone may write it
+        {"folder", FILE_ATTRIBUTE_DIRECTORY},
+        {"link", FILE_ATTRIBUTE_REPARSE_POINT},
+        {"dangling", FILE_ATTRIBUTE_REPARSE_POINT},
+        {"pipe", FILE_ATTRIBUTE_DEVICE},
+        {"missing", INVALID_FILE_ATTRIBUTES},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetFileAttributesA(Path(c.Name).c_str()), c.Attributes) << c.Name;
+    EXPECT_EQ(GetFileAttributesA(nullptr), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(PosixFiles, FollowLinksLeadsToTheFileANameStandsFor) {
+    ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+    Put(Path("sub/real"), "x");
+    ASSERT_EQ(::symlink("real", Path("sub/near").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/near", Path("relative").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("sub/real").c_str(), Path("absolute").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere/file", Path("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", Path("loop").c_str()), 0);
+    struct Case {
+        std::string Name;
+        bool Follows;
+        std::string Path;
+    };
+    const Case cases[] = {
+        {Path("sub/real"), true, Path("sub/real")},
+        {Path("new"), true, Path("new")},  // nothing there yet: the name as it is
+        {Path("relative"), true, Path("sub/real")},
+        {Path("absolute"), true, Path("sub/real")},
+        {Path("dangling"), true, Path("nowhere/file")},
+        {Path("loop"), false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        char path[4096] = "unchanged";
+        EXPECT_EQ(FollowLinksA(c.Name.c_str(), path, sizeof path), c.Follows) << c.Name;
+        EXPECT_EQ(path, c.Follows ? c.Path : std::string("unchanged")) << c.Name;
+    }
+    // The result must fit, terminating zero included.
+    char tight[4096];
+    const std::string real = Path("sub/real");
+    EXPECT_FALSE(FollowLinksA(Path("relative").c_str(), tight, static_cast<std::uint32_t>(real.size())));
+    EXPECT_TRUE(FollowLinksA(Path("relative").c_str(), tight, static_cast<std::uint32_t>(real.size() + 1)));
+}
+
+TEST_F(PosixFiles, InformationCountsNamesAndEndOfFileCuts) {
+    const std::string name = Path("shared");
+    Put(name, "0123456789");
+    ASSERT_EQ(::link(name.c_str(), Path("other name").c_str()), 0);
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info{};
+    ASSERT_TRUE(GetFileInformationByHandle(file, &info));
+    EXPECT_EQ(info.nNumberOfLinks, 2u);
+    EXPECT_EQ(info.nFileSizeLow, 10u);
+    EXPECT_EQ(info.nFileSizeHigh, 0u);
+    EXPECT_EQ(info.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+    // Written in place and cut where the writing ended: the other name sees the same.
+    EXPECT_TRUE(Write(file, "abc"));
+    EXPECT_TRUE(SetEndOfFile(file));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(Contents(Path("other name")), "abc");
+    EXPECT_FALSE(GetFileInformationByHandle(file, &info));
+    EXPECT_FALSE(SetEndOfFile(file));
+}
+
+TEST_F(PosixFiles, ReplaceKeepsThePermissionBitsOfTheReplacedFile) {
+    const std::string replaced = Path("old.pop");
+    const std::string replacement = Path("new.tmp");
+    Put(replaced, "old");
+    ASSERT_EQ(::chmod(replaced.c_str(), 0604), 0);
+    Put(replacement, "new");
+    ASSERT_EQ(::chmod(replacement.c_str(), 0644), 0);
+    EXPECT_TRUE(ReplaceFileA(replaced.c_str(), replacement.c_str()));
+    EXPECT_EQ(Contents(replaced), "new");
+    EXPECT_FALSE(std::filesystem::exists(replacement));
+    struct stat status {};
+    ASSERT_EQ(::stat(replaced.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    // There must be a file to replace, and a replacement.
+    Put(replacement, "new");
+    EXPECT_FALSE(ReplaceFileA(Path("missing").c_str(), replacement.c_str()));
+    EXPECT_FALSE(ReplaceFileA(replaced.c_str(), Path("missing").c_str()));
+    EXPECT_EQ(Contents(replaced), "new");
+    EXPECT_TRUE(std::filesystem::exists(replacement));
+}
+
 TEST(PosixStandardOutput, WriteFileWritesOnTheConsoleAtTheCursor) {
     VirtualConsole& console = posix::Console();
     console.Reset({90, 40});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <cstdlib>
@@ -56,6 +57,34 @@ TEST(PosixHostOsInfo, ReadsOsReleaseAndTheKernel) {
     EXPECT_STREQ(info.KernelName, names.sysname);
     EXPECT_STREQ(info.KernelRelease, names.release);
     EXPECT_EQ(info.PointerBits, sizeof(void*) * 8);
+}
+
+TEST(PosixModuleFileName, IsTheRunningProgramsAbsolutePath) {
+    char path[4096];
+    const std::uint32_t length = GetModuleFileNameA(nullptr, path, sizeof path);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(std::strlen(path), length);
+    EXPECT_EQ(path[0], '/');
+    // The same file as the one the kernel runs.
+    struct stat shown {}, running {};
+    ASSERT_EQ(::stat(path, &shown), 0) << path;
+    ASSERT_EQ(::stat("/proc/self/exe", &running), 0);
+    EXPECT_EQ(shown.st_ino, running.st_ino);
+    EXPECT_EQ(shown.st_dev, running.st_dev);
+
+    // Room for the path but not its zero, or less: no path at all, never a cut one.
+    for (const std::uint32_t size : {length, length / 2, 1u}) {
+        char small[4096];
+        std::memset(small, '#', sizeof small);
+        EXPECT_EQ(GetModuleFileNameA(nullptr, small, size), 0u) << size;
+        EXPECT_EQ(small[0], '\0') << size;
+    }
+    char exact[4096];
+    EXPECT_EQ(GetModuleFileNameA(nullptr, exact, length + 1), length);
+    EXPECT_STREQ(exact, path);
+    // Only the program's own module is known here.
+    int other = 0;
+    EXPECT_EQ(GetModuleFileNameA(&other, exact, sizeof exact), 0u);
 }
 
 TEST(PosixSystemTime, IsUtcWhateverTheTimeZone) {

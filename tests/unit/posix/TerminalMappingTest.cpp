@@ -46,6 +46,17 @@ TEST(KeyForKeyCode, ATerminalResizeIsNoKey) {
     EXPECT_EQ(key.VirtualKey, 0);
 }
 
+TEST(UnmodifiedFunctionKey, TakesShiftCtrlAndAltOffTheFunctionKeys) {
+    const std::pair<int, int> cases[] = {
+        {KEY_F(1), KEY_F(1)},   {KEY_F(12), KEY_F(12)}, {KEY_F(13), KEY_F(1)},  // Shift
+        {KEY_F(24), KEY_F(12)}, {KEY_F(25), KEY_F(1)},  {KEY_F(37), KEY_F(1)},  // Ctrl, Ctrl+Shift
+        {KEY_F(49), KEY_F(1)},  {KEY_F(60), KEY_F(12)}, {KEY_F(61), KEY_F(1)},  // Alt, Alt+Shift
+        {KEY_F(63), KEY_F(3)},  {KEY_F(64), KEY_F(64)}, {KEY_F(0), KEY_F(0)},   // past the scheme
+        {KEY_UP, KEY_UP},       {KEY_RESIZE, KEY_RESIZE},
+    };
+    for (const auto& [given, expected] : cases) EXPECT_EQ(UnmodifiedFunctionKey(given), expected) << given;
+}
+
 struct CharacterCase {
     char32_t Character;
     std::uint16_t VirtualKey;
@@ -80,7 +91,7 @@ TEST(TerminalColorOf, SwapsRedAndBlueAndKeepsTheIntensityWhereItCan) {
         {0x2, COLOR_GREEN, COLOR_GREEN},          {0x3, COLOR_CYAN, COLOR_CYAN},
         {0x4, COLOR_RED, COLOR_RED},              {0x5, COLOR_MAGENTA, COLOR_MAGENTA},
         {0x6, COLOR_YELLOW, COLOR_YELLOW},        {0x7, COLOR_WHITE, COLOR_WHITE},
-        {0x8, COLOR_BLACK + 8, COLOR_WHITE},      {0x9, COLOR_BLUE + 8, COLOR_BLUE},
+        {0x8, COLOR_BLACK + 8, COLOR_BLACK},      {0x9, COLOR_BLUE + 8, COLOR_BLUE},
         {0xA, COLOR_GREEN + 8, COLOR_GREEN},      {0xB, COLOR_CYAN + 8, COLOR_CYAN},
         {0xC, COLOR_RED + 8, COLOR_RED},          {0xD, COLOR_MAGENTA + 8, COLOR_MAGENTA},
         {0xE, COLOR_YELLOW + 8, COLOR_YELLOW},    {0xF, COLOR_WHITE + 8, COLOR_WHITE},
@@ -90,6 +101,25 @@ TEST(TerminalColorOf, SwapsRedAndBlueAndKeepsTheIntensityWhereItCan) {
         EXPECT_EQ(TerminalColorOf(c.ConsoleColor, 256), c.Sixteen) << c.ConsoleColor;
         EXPECT_EQ(TerminalColorOf(c.ConsoleColor, 8), c.Eight) << c.ConsoleColor;
     }
+}
+
+struct BoldCase {
+    std::uint16_t Attribute;
+    int TerminalColors;
+    bool Bold;
+};
+
+TEST(DrawsBold, OnlyABrightForegroundOnEightColours) {
+    const BoldCase cases[] = {
+        {0x1F, 8, true},   {0x1E, 8, true},   {0x1B, 8, true},  {0x08, 8, true},   // bright foregrounds
+        {0x17, 8, false},  {0x70, 8, false},  {0x01, 8, false},                     // dark ones
+        {0x80, 8, false},  {0xF0, 8, false},                                        // a bright background
+        {0x1F, 16, false}, {0x1F, 256, false}, {0x1F, 0, false},                    // 16 colours, none
+        {0xFF17, 8, false}, {0x0F, 8, true},                                        // the low byte counts
+    };
+    for (const BoldCase& c : cases)
+        EXPECT_EQ(DrawsBold(c.Attribute, c.TerminalColors), c.Bold) << std::hex << c.Attribute << " " << std::dec
+                                                                    << c.TerminalColors;
 }
 
 TEST(ColorPairIndex, GivesEachColourCombinationItsOwnPairInRange) {
@@ -184,7 +214,7 @@ TEST(SafeTitleText, LetsNoControlSequenceThrough) {
         {"caf\xC3\xA9", false, "caf?"},
         {"csi\xC2\x9B" "1m", true, "csi1m"},  // U+009B, the one-byte CSI
         {"raw\x9B" "1m", true, "raw?1m"},      // a lone byte is no character
-        {"over\xC0\x9B", true, "over"},       // ESC in an overlong form
+        {"over\xC0\x9B", true, "over??"},     // ESC in an overlong form: two stray bytes
         {"cut\xE2\x94", true, "cut??"},
         {"del\x7F", true, "del"},
     };
@@ -192,6 +222,71 @@ TEST(SafeTitleText, LetsNoControlSequenceThrough) {
         char out[64];
         const std::size_t n = SafeTitleText(c.Title, c.Unicode, out, sizeof out);
         EXPECT_EQ(std::string(out, n), c.Shown) << c.Title;
+    }
+}
+
+// Only valid UTF-8 passes: overlong forms, surrogates and values past U+10FFFF are stray
+// bytes, one '?' each.
+TEST(SafeTitleText, PassesOnlyValidUtf8) {
+    const TitleCase cases[] = {
+        {"\xC0\xAF", true, "??"},                  // '/' in two bytes
+        {"\xE0\x80\xAF", true, "???"},             // '/' in three
+        {"\xF0\x80\x80\xAF", true, "????"},        // '/' in four
+        {"\xED\xA0\x80", true, "???"},             // U+D800, a surrogate
+        {"\xED\xBF\xBF", true, "???"},             // U+DFFF
+        {"\xF4\x90\x80\x80", true, "????"},        // U+110000
+        {"\xF7\xBF\xBF\xBF", true, "????"},        // U+1FFFFF
+        {"\xF8\x88\x80\x80\x80", true, "?????"},   // a five-byte form
+        {"\xC1\xBF", true, "??"},                  // U+007F overlong
+        {"\xC2\x80", true, ""},                    // U+0080, a C1 control
+        {"\xC2\xA0\xDF\xBF", true, "\xC2\xA0\xDF\xBF"},               // U+00A0, U+07FF
+        {"\xE0\xA0\x80\xED\x9F\xBF", true, "\xE0\xA0\x80\xED\x9F\xBF"},  // U+0800, U+D7FF
+        {"\xEE\x80\x80\xEF\xBF\xBF", true, "\xEE\x80\x80\xEF\xBF\xBF"},  // U+E000, U+FFFF
+        {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},  // U+10000, U+10FFFF
+        {"\xF0\x9F\x98\x80", false, "?"},          // valid, but the terminal is not Unicode
+        {"\xED\xA0\x80", false, "???"},
+    };
+    for (const TitleCase& c : cases) {
+        char out[64];
+        const std::size_t n = SafeTitleText(c.Title, c.Unicode, out, sizeof out);
+        EXPECT_EQ(std::string(out, n), c.Shown) << ::testing::PrintToString(std::string(c.Title));
+    }
+}
+
+struct TitleSizeCase {
+    const char* Title;
+    std::size_t Size;
+    const char* Shown;
+};
+
+// At most size - 4 bytes, and a character that does not fit whole ends the text.
+TEST(SafeTitleText, KeepsWithinSizeLessFour) {
+    const char* const emoji = "\xF0\x9F\x98\x80";
+    const TitleSizeCase cases[] = {
+        {emoji, 0, ""},  {emoji, 4, ""},  {emoji, 5, ""},     {emoji, 7, ""},
+        {emoji, 8, "\xF0\x9F\x98\x80"},  {"abcdef", 5, "a"},   {"abcdef", 9, "abcde"},
+        {"a\xC3\xA9" "b", 6, "a"},         {"a\xC3\xA9" "b", 7, "a\xC3\xA9"},
+        {"a\x1B" "bc", 6, "ab"},           // a control takes no room
+        {"\xC0\xAF" "x", 6, "??"},         // each stray byte takes one
+    };
+    for (const TitleSizeCase& c : cases) {
+        char out[16];
+        std::memset(out, '#', sizeof out);
+        const std::size_t n = SafeTitleText(c.Title, true, out, c.Size);
+        EXPECT_EQ(std::string(out, n), c.Shown) << c.Size;
+        EXPECT_EQ(out[n], '#') << "wrote past what it returned, size " << c.Size;
+    }
+    // Every size, every kind of character: never more than size - 4.
+    const std::string mixed = std::string("x\xC3\xA9\xE2\x94\x80") + emoji + "\xC0\xAF\x07y";
+    const std::string whole = [&] {
+        char out[64];
+        return std::string(out, SafeTitleText(mixed.c_str(), true, out, sizeof out));
+    }();
+    for (std::size_t size = 0; size < 24; ++size) {
+        char out[32];
+        const std::size_t n = SafeTitleText(mixed.c_str(), true, out, size);
+        EXPECT_LE(n, size > 4 ? size - 4 : 0) << size;
+        EXPECT_EQ(whole.compare(0, n, out, n), 0) << size;
     }
 }
 

@@ -220,13 +220,33 @@ TEST_F(FileDialog, SaveSideAsksBeforeReplacing) {
     EXPECT_EQ(dialog.Result(), root_ + "/b.pop");
 }
 
-TEST_F(FileDialog, SaveSideTakesANewNameAsTyped) {
-    for (const std::string typed : {"new", "new name.pop", "\xD0\xB6.POP", "beta/fresh"}) {
+// A saved name without an extension gets the list's ".pop", so that it shows in the
+// lists later; one with any extension is taken as typed.
+TEST_F(FileDialog, SaveSideAddsTheListsExtensionToANameWithoutOne) {
+    struct Case {
+        std::string Typed;
+        std::string Saved;  // below the dialog's folder
+    };
+    const std::vector<Case> cases{
+        {"new", "new.pop"},
+        {"myrun", "myrun.pop"},
+        {"new name.pop", "new name.pop"},
+        {"\xD0\xB6.POP", "\xD0\xB6.POP"},
+        {"beta/fresh", "beta/fresh.pop"},
+        {"my.run", "my.run"},            // another extension stays
+        {"notes.txt.bak", "notes.txt.bak"},
+        {"trailing.", "trailing."},
+        {".profile", ".profile.pop"},    // a leading dot names no extension
+        {"sp ace dir/x", "sp ace dir/x.pop"},
+        {"beta.d/x", "beta.d/x.pop"},    // a dot in a folder's name is no extension of the file
+    };
+    MakeFolder(root_ + "/beta.d");
+    for (const Case& c : cases) {
         FileDialogModel dialog = Save();
-        ASSERT_FALSE(Type(&dialog, typed));
-        EXPECT_TRUE(Feed(&dialog, {EnterKey()})) << typed;
-        EXPECT_EQ(dialog.Confirm(), nullptr);
-        EXPECT_EQ(dialog.Result(), root_ + "/" + typed);
+        ASSERT_FALSE(Type(&dialog, c.Typed));
+        EXPECT_TRUE(Feed(&dialog, {EnterKey()})) << c.Typed;
+        EXPECT_EQ(dialog.Confirm(), nullptr) << c.Typed;
+        EXPECT_EQ(dialog.Result(), root_ + "/" + c.Saved);
     }
     FileDialogModel nowhere = Save();
     ASSERT_FALSE(Type(&nowhere, "no such folder/x.pop"));
@@ -234,11 +254,56 @@ TEST_F(FileDialog, SaveSideTakesANewNameAsTyped) {
     EXPECT_NE(nowhere.Status().find("Folder not found"), std::string::npos);
 }
 
+TEST_F(FileDialog, SaveSideAsksBeforeReplacingTheNameWithItsExtension) {
+    FileDialogModel dialog = Save();
+    ASSERT_FALSE(Type(&dialog, "b"));
+    ASSERT_FALSE(Feed(&dialog, {EnterKey()}));
+    ASSERT_NE(dialog.Confirm(), nullptr);
+    EXPECT_EQ(dialog.ConfirmText(), "b.pop already exists. Do you want to replace it?");
+    EXPECT_TRUE(Feed(&dialog, {CharKey(U'y')}));
+    EXPECT_EQ(dialog.Result(), root_ + "/b.pop");
+}
+
+TEST_F(FileDialog, ATypedFolderOpensBeforeAnyExtensionIsAdded) {
+    MakeFolder(root_ + "/run");
+    MakeFolder(root_ + "/old.pop");
+    for (const std::string typed : {"run", "old"}) {
+        FileDialogModel dialog = Save();
+        ASSERT_FALSE(Type(&dialog, typed));
+        ASSERT_FALSE(Feed(&dialog, {EnterKey()})) << typed;
+        EXPECT_EQ(dialog.Folder(), root_ + "/" + (typed == "run" ? "run" : "old.pop"));
+        EXPECT_EQ(dialog.Name(), "");
+    }
+}
+
+TEST_F(FileDialog, OpenSideAddsNoExtension) {
+    MakeFile(root_ + "/plain");
+    FileDialogModel dialog = Open();
+    ASSERT_FALSE(Type(&dialog, "plain"));
+    EXPECT_TRUE(Feed(&dialog, {EnterKey()}));
+    EXPECT_EQ(dialog.Result(), root_ + "/plain");
+}
+
+TEST_F(FileDialog, SaveSideAsksBeforeReplacingALinkWhereverItLeads) {
+    ASSERT_EQ(symlink("b.pop", (root_ + "/to-file.pop").c_str()), 0);
+    ASSERT_EQ(symlink("gone.pop", (root_ + "/dangling.pop").c_str()), 0);
+    ASSERT_EQ(symlink("loop.pop", (root_ + "/loop.pop").c_str()), 0);
+    for (const std::string typed : {"to-file.pop", "dangling.pop", "loop.pop"}) {
+        FileDialogModel dialog = Save();
+        ASSERT_FALSE(Type(&dialog, typed));
+        EXPECT_FALSE(Feed(&dialog, {EnterKey()})) << typed;
+        ASSERT_NE(dialog.Confirm(), nullptr) << typed;
+        EXPECT_EQ(dialog.ConfirmText(), typed + " already exists. Do you want to replace it?");
+        EXPECT_TRUE(Feed(&dialog, {EnterKey(), EnterKey()})) << typed;
+        EXPECT_EQ(dialog.Result(), root_ + "/" + typed);
+    }
+}
+
 TEST_F(FileDialog, A259CharacterPathFitsAndALongerOneIsRefused) {
-    // root/ddd.../ffff: exactly 259 characters.
+    // root/ddd.../ffff.pop: exactly 259 characters.
     const std::string folder = root_ + "/" + std::string(200, 'd');
     MakeFolder(folder);
-    const std::string path = folder + "/" + std::string(259 - folder.size() - 1, 'f');
+    const std::string path = folder + "/" + std::string(259 - folder.size() - 1 - 4, 'f') + ".pop";
     ASSERT_EQ(path.size(), 259u);
 
     FileDialogModel fits = Save();
@@ -258,10 +323,50 @@ TEST_F(FileDialog, A259CharacterPathFitsAndALongerOneIsRefused) {
     ASSERT_FALSE(Type(&deep, std::string(200, 'd')));
     ASSERT_FALSE(Feed(&deep, {EnterKey()}));
     ASSERT_EQ(deep.Folder(), folder);
-    ASSERT_FALSE(Type(&deep, std::string(259 - folder.size(), 'f')));
+    ASSERT_FALSE(Type(&deep, std::string(259 - folder.size() - 4, 'f') + ".pop"));
     EXPECT_FALSE(Feed(&deep, {EnterKey()}));
     EXPECT_FALSE(deep.Closed());
     EXPECT_NE(deep.Status().find("too long"), std::string::npos);
+
+    // The extension counts: 259 characters as typed are too long once it is added.
+    const std::string bare = folder + "/" + std::string(259 - folder.size() - 1, 'f');
+    FileDialogModel extended = Save();
+    ASSERT_FALSE(Type(&extended, bare));
+    EXPECT_FALSE(Feed(&extended, {EnterKey()}));
+    EXPECT_NE(extended.Status().find("too long"), std::string::npos);
+    ASSERT_FALSE(Feed(&extended, {BackKey(), BackKey(), BackKey(), BackKey()}));
+    EXPECT_TRUE(Feed(&extended, {EnterKey()}));
+    EXPECT_EQ(extended.Result(), path);
+}
+
+// The dialogs of one run open where the last one chose a file, as the platform's dialogs
+// do by moving the working folder there; a cancelled dialog changes nothing.
+TEST_F(FileDialog, TheNextDialogStartsInTheFolderOfTheLastChoice) {
+    using platform::posix::DialogStartFolder;
+    platform::posix::ForgetDialogFolder();
+    EXPECT_EQ(DialogStartFolder("/work"), "/work");
+
+    FileDialogModel saved = Save();
+    ASSERT_FALSE(Type(&saved, "beta/shot"));
+    ASSERT_TRUE(Feed(&saved, {EnterKey()}));
+    EXPECT_EQ(DialogStartFolder("/work"), root_ + "/beta");
+
+    FileDialogModel cancelled(FileDialogModel::Side::Open, Record(false), DialogStartFolder("/work"));
+    EXPECT_EQ(cancelled.Folder(), root_ + "/beta");
+    ASSERT_TRUE(Feed(&cancelled, {HomeKey(), EnterKey(), DownKey(), EnterKey(), EscKey()}));  // up, into a folder, out
+    EXPECT_EQ(DialogStartFolder("/work"), root_ + "/beta");
+
+    FileDialogModel opened(FileDialogModel::Side::Open, Record(false), DialogStartFolder("/work"));
+    ASSERT_FALSE(Feed(&opened, {HomeKey(), EnterKey()}));
+    ASSERT_EQ(opened.Folder(), root_);
+    ASSERT_FALSE(Type(&opened, "sp ace dir/deep file.pop"));
+    ASSERT_TRUE(Feed(&opened, {EnterKey()}));
+    EXPECT_EQ(DialogStartFolder("/work"), root_ + "/sp ace dir");
+
+    // A folder that has gone since gives way to the working folder.
+    RemoveTree(root_ + "/sp ace dir");
+    EXPECT_EQ(DialogStartFolder("/work"), "/work");
+    platform::posix::ForgetDialogFolder();
 }
 
 TEST_F(FileDialog, BackspaceTakesAWholeCharacter) {
@@ -306,6 +411,19 @@ TEST(FolderPaths, NormalizeAndPatterns) {
     EXPECT_TRUE(MatchesPatterns("X.PoP", "*.pop"));
     EXPECT_FALSE(MatchesPatterns("x.pop.txt", "*.pop"));
     EXPECT_TRUE(MatchesPatterns("a.txt", "*.pop; *.txt"));
+}
+
+TEST(FolderPaths, DefaultExtensionComesFromASinglePattern) {
+    struct Case {
+        const char* Patterns;
+        const char* Extension;
+    };
+    const Case cases[] = {
+        {"*.pop", ".pop"}, {"*.POP", ".POP"}, {"*", ""},        {"*.*", ""},      {"*.pop;*.txt", ""},
+        {"*.p?p", ""},     {"*.", ""},        {"a.pop", ""},    {"*.tar.gz", ""}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::posix::DefaultExtension(c.Patterns), c.Extension) << c.Patterns;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,8 @@ TEST_F(ScreenFiles, SavingWhereNothingCanBeCreatedLeavesNothingBehind) {
     quendle::WriteScreenFile("locked/shot.pop", Pattern(1));
     ExpectOneMessage("Error while saving initial 4 bytes to Disk");
     EXPECT_TRUE(Double().Files.empty());
+    // A free name that cannot be made: no other name is tried.
+    EXPECT_EQ(Double().CreateCalls.size(), 1u);
 
     SetUp();
     const std::string tooLong(300, 'x');
@@ -140,20 +143,24 @@ TEST_F(ScreenFiles, FailedReplacementKeepsTheOldFileAndNoTemporary) {
     struct Fault {
         const char* What;
         std::int64_t WriteBudget;
-        bool FailFlush, FailMove;
+        bool ShortWriteSucceeds, FailFlush, FailMove;
         const char* Message;
     };
     constexpr Fault Faults[] = {
-        {"header cut short", 2, false, false, "Error while saving initial 4 bytes to Disk"},
-        {"body cut short", 4 + 1000, false, false, "Error while saving File to Disk"},
-        {"flush fails", -1, true, false, "Error while saving File to Disk"},
-        {"move fails", -1, false, true, "Error while saving File to Disk"},
+        {"header cut short", 2, false, false, false, "Error while saving initial 4 bytes to Disk"},
+        {"body cut short", 4 + 1000, false, false, false, "Error while saving File to Disk"},
+        {"header cut short, reported written", 2, true, false, false, "Error while saving initial 4 bytes to Disk"},
+        {"body cut short, reported written", 4 + 1000, true, false, false, "Error while saving File to Disk"},
+        {"nothing written, reported written", 0, true, false, false, "Error while saving initial 4 bytes to Disk"},
+        {"flush fails", -1, false, true, false, "Error while saving File to Disk"},
+        {"move fails", -1, false, false, true, "Error while saving File to Disk"},
     };
     const std::vector<std::uint8_t> old = FileBytes({5, 20, 10, 60}, Pattern(9));
     for (const Fault& f : Faults) {
         SetUp();
         Double().Files["shot.pop"].Bytes = old;
         Double().WriteBudget = f.WriteBudget;
+        Double().ShortWriteSucceeds = f.ShortWriteSucceeds;
         Double().FailFlush = f.FailFlush;
         Double().FailMove = f.FailMove;
         quendle::WriteScreenFile("shot.pop", Pattern(1));
@@ -169,9 +176,143 @@ TEST_F(ScreenFiles, ReadOnlyTargetIsNotReplaced) {
     const std::vector<std::uint8_t> old = FileBytes({1, 40, 1, 90}, Pattern(9));
     Double().Files["shot.pop"] = {old, true};
     quendle::WriteScreenFile("shot.pop", Pattern(1));
-    ExpectOneMessage("Error while saving File to Disk");
+    // Refused as opening it for writing refuses it: before anything is written.
+    ExpectOneMessage("Error while saving initial 4 bytes to Disk");
     EXPECT_EQ(FileNames(), std::vector<std::string>{"shot.pop"});
     EXPECT_EQ(Double().Files["shot.pop"].Bytes, old);
+}
+
+TEST_F(ScreenFiles, ShortWriteToANewNameLeavesNoFile) {
+    struct Case {
+        const char* What;
+        std::int64_t WriteBudget;
+        const char* Message;
+    };
+    constexpr Case Cases[] = {
+        {"header", 3, "Error while saving initial 4 bytes to Disk"},
+        {"body", 4 + 7199, "Error while saving File to Disk"},
+    };
+    for (const Case& c : Cases) {
+        SetUp();
+        Double().WriteBudget = c.WriteBudget;
+        Double().ShortWriteSucceeds = true;
+        quendle::WriteScreenFile("fresh.pop", Pattern(1));
+        SCOPED_TRACE(c.What);
+        ExpectOneMessage(c.Message);
+        EXPECT_TRUE(Double().Files.empty());
+        EXPECT_EQ(Double().OpenHandles, 0);
+    }
+}
+
+TEST_F(ScreenFiles, ReplacedFileKeepsItsAttributes) {
+    Double().Files["shot.pop"] = {FileBytes({5, 20, 10, 60}, Pattern(9)), false,
+                                  platform::FILE_ATTRIBUTE_HIDDEN | platform::FILE_ATTRIBUTE_ARCHIVE};
+    const PackedScreen body = Pattern(4);
+    quendle::WriteScreenFile("shot.pop", body);
+    ExpectOneMessage("Screen saved to Disk");
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"shot.pop"});
+    EXPECT_EQ(Double().Files["shot.pop"].Bytes, FileBytes({1, 40, 1, 90}, body));
+    EXPECT_EQ(Double().Files["shot.pop"].Attributes, platform::FILE_ATTRIBUTE_HIDDEN | platform::FILE_ATTRIBUTE_ARCHIVE);
+}
+
+TEST_F(ScreenFiles, FileWithOtherNamesIsWrittenInPlaceOnceTheNewContentIsSafe) {
+    // Longer than a screen file, so that writing in place must also cut it.
+    std::vector<std::uint8_t> old = FileBytes({5, 20, 10, 60}, Pattern(9));
+    old.insert(old.end(), 300, 0x77);
+    const PackedScreen body = Pattern(2);
+    struct Case {
+        const char* What;
+        std::int64_t WriteBudget;
+        bool FailFlush;
+        const char* Message;
+        bool Untouched;
+    };
+    constexpr Case Cases[] = {
+        {"all goes well", -1, false, "Screen saved to Disk", false},
+        {"temporary cut short", 4 + 1000, false, "Error while saving File to Disk", true},
+        {"temporary not flushed", -1, true, "Error while saving File to Disk", true},
+        // Past the point of no return: the shared file is part-written.
+        {"in-place header cut short", 4 + 7200 + 2, false, "Error while saving initial 4 bytes to Disk", false},
+    };
+    for (const Case& c : Cases) {
+        SetUp();
+        Double().Files["shot.pop"] = {old, false, 0, 3};
+        Double().WriteBudget = c.WriteBudget;
+        Double().FailFlush = c.FailFlush;
+        quendle::WriteScreenFile("shot.pop", body);
+        SCOPED_TRACE(c.What);
+        ExpectOneMessage(c.Message);
+        EXPECT_EQ(FileNames(), std::vector<std::string>{"shot.pop"});
+        EXPECT_EQ(Double().Files["shot.pop"].Links, 3u);
+        EXPECT_EQ(Double().OpenHandles, 0);
+        if (c.Untouched) {
+            EXPECT_EQ(Double().Files["shot.pop"].Bytes, old);
+        } else if (c.WriteBudget < 0) {
+            EXPECT_EQ(Double().Files["shot.pop"].Bytes, FileBytes({1, 40, 1, 90}, body));
+        } else {
+            EXPECT_NE(Double().Files["shot.pop"].Bytes, old);
+        }
+    }
+}
+
+TEST_F(ScreenFiles, TemporaryNameKeepsAPathOf259CharactersWithinTheLimit) {
+    // A folder that leaves room for a two- or one-character name only.
+    struct Case {
+        const char* Name;
+        std::string Prefix;  // of the temporary names the name leaves room for
+    };
+    const Case cases[] = {{"ab", "~"}, {"x", ""}};
+    for (const Case& c : cases) {
+        const std::string folder(259 - std::strlen(c.Name) - 1, 'd');
+        const std::string target = folder + "/" + c.Name;
+        ASSERT_EQ(target.size(), 259u);
+        std::vector<std::string> candidates;
+        // The target's own name is not one of them.
+        for (const char digit : std::string("0123456789abcdefghijklmnopqrstuvwxyz"))
+            if (folder + "/" + c.Prefix + digit != target) candidates.push_back(folder + "/" + c.Prefix + digit);
+
+        // Every name but one taken by files left behind: the free one serves.
+        SetUp();
+        for (std::size_t i = 0; i + 1 < candidates.size(); ++i) Double().Files[candidates[i]].Bytes = {9};
+        const PackedScreen body = Pattern(6);
+        quendle::WriteScreenFile(target.c_str(), body);
+        SCOPED_TRACE(c.Name);
+        ExpectOneMessage("Screen saved to Disk");
+        EXPECT_EQ(Double().Files[target].Bytes, FileBytes({1, 40, 1, 90}, body));
+        EXPECT_EQ(Double().Files.size(), candidates.size());
+        EXPECT_EQ(Double().Files.count(candidates.back()), 0u);
+        for (const std::string& call : Double().CreateCalls) EXPECT_LE(call.find(' '), 259u) << call;
+
+        // Every name taken: nothing is written, and what was there stays.
+        SetUp();
+        for (const std::string& candidate : candidates) Double().Files[candidate].Bytes = {9};
+        quendle::WriteScreenFile(target.c_str(), body);
+        ExpectOneMessage("Error while saving initial 4 bytes to Disk");
+        EXPECT_EQ(Double().Files.size(), candidates.size());
+        for (const std::string& candidate : candidates)
+            EXPECT_EQ(Double().Files[candidate].Bytes, std::vector<std::uint8_t>{9});
+    }
+}
+
+TEST_F(ScreenFiles, TemporaryFileIsAShortNameInTheTargetsFolder) {
+    Double().Files["shots/old.pop"].Bytes = {1};
+    quendle::WriteScreenFile("shots/old.pop", Pattern(1));
+    ExpectOneMessage("Screen saved to Disk");
+    std::vector<std::string> made;
+    for (const std::string& call : Double().CreateCalls)
+        if (call.substr(call.size() - 2) == " 1") made.push_back(call.substr(0, call.find(' ')));  // CREATE_NEW
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].size(), std::string("shots/").size() + 8);
+    EXPECT_EQ(made[0].substr(0, 7), "shots/~");
+    EXPECT_EQ(made[0].find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 7), std::string::npos);
+    // Successive saves look for their names apart.
+    quendle::WriteScreenFile("shots/old.pop", Pattern(2));
+    std::vector<std::string> second;
+    for (const std::string& call : Double().CreateCalls)
+        if (call.substr(call.size() - 2) == " 1") second.push_back(call.substr(0, call.find(' ')));
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_NE(second[1], second[0]);
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"shots/old.pop"});
 }
 
 TEST_F(ScreenFiles, HelpAndInfoScreensComeFromTheirFilesOrStayBlack) {

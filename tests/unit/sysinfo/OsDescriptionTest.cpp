@@ -235,9 +235,13 @@ TEST(DescribeOs, NonWindowsHostNamesItself) {
         {"unquoted, with CR LF line ends and blanks behind", "ID=x\r\nPRETTY_NAME=Plain\\ Name  \r\nVERSION=1\r\n",
          "Linux", "5.10.0", 64, "Plain Name, 64-bit (kernel 5.10.0)"},
         {"an overlong name gives way to bitness and kernel", "PRETTY_NAME=\"" + manyAccents + "\"\n", "Linux",
-         longRelease, 64, std::string(253 - 82, '\x82') + ", 64-bit (kernel " + longRelease + ")"},
+         "6.1.0", 64, std::string(82 - 23 - 3, '\x82') + "..., 64-bit (kernel 6.1.0)"},
+        {"the longest kernel release leaves no room for the name", "PRETTY_NAME=\"" + manyAccents + "\"\n",
+         "Linux", longRelease, 64, ", 64-bit (kernel " + longRelease + ")"},
+        {"a kernel release that leaves room for two characters: the mark is cut", "PRETTY_NAME=Debian\n", "Linux",
+         std::string(62, '7'), 64, ".., 64-bit (kernel " + std::string(62, '7') + ")"},
         {"a whole line of four-byte characters", "PRETTY_NAME=" + manyEmoji + "\n", "Linux", "", 0,
-         std::string(253, '\xFF')},
+         std::string(79, '\xFF') + "..."},
         {"no os-release: the kernel's name", "", "Linux", "6.1.0-28-amd64", 64,
          "Linux, 64-bit (kernel 6.1.0-28-amd64)"},
         {"os-release without PRETTY_NAME", "NAME=Nothing\nPRETTY_NAME_EXTRA=\"no\"\n", "FreeBSD", "14.0-RELEASE",
@@ -248,7 +252,29 @@ TEST(DescribeOs, NonWindowsHostNamesItself) {
     for (const HostCase& c : cases) {
         const std::string line = DescribeHost(c);
         EXPECT_EQ(line, c.Expected) << c.Label;
-        EXPECT_LE(line.size(), quendle::OsTextLimit) << c.Label;
+        EXPECT_LE(line.size(), quendle::HostLineLimit) << c.Label;
+    }
+}
+
+// The line starts at column 7 and stays left of the frame at column 89, whatever the name.
+TEST(DescribeOs, AHostLineFitsInsideTheFrame) {
+    struct Case {
+        std::size_t NameLength;
+        std::string Expected;  // of a name of that many 'n'
+    };
+    const std::string tail = ", 64-bit (kernel 6.12.48+deb13-amd64)";  // 37 characters
+    const Case cases[] = {
+        {44, std::string(44, 'n') + tail},
+        {45, std::string(45, 'n') + tail},           // exactly columns 7..88
+        {46, std::string(42, 'n') + "..." + tail},   // one more: cut, with the mark
+        {200, std::string(42, 'n') + "..." + tail},
+    };
+    for (const Case& c : cases) {
+        const HostCase host{"", "PRETTY_NAME=\"" + std::string(c.NameLength, 'n') + "\"\n", "Linux",
+                            "6.12.48+deb13-amd64", 64, ""};
+        const std::string line = DescribeHost(host);
+        EXPECT_EQ(line, c.Expected) << c.NameLength;
+        EXPECT_LE(7 + line.size(), 89u) << c.NameLength;
     }
 }
 

@@ -2,18 +2,30 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/SharedState.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32Probe.h"
+#include "screen/ScreenFiles.h"
 
 namespace {
 
 using namespace platform;
 
 constexpr std::uint32_t ReadWrite = GENERIC_READ | GENERIC_WRITE;
+
+// Equal contents, told briefly where they differ: a screen file is too long to print.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected, first differing at byte " << at;
+}
 
 class RealFiles : public testing::Test {
 protected:
@@ -166,12 +178,123 @@ TEST_F(RealFiles, FlushedTemporaryReplacesTheTarget) {
 TEST_F(RealFiles, ReadOnlyTargetIsNotReplaced) {
     ASSERT_TRUE(Put(name_, "kept"));
     ASSERT_TRUE(win32probe::SetReadOnly(name_.c_str(), true));
-    if (!ReadOnlyIsHonoured(name_)) GTEST_SKIP() << "this file system lets the user write read-only files";
+    EXPECT_NE(GetFileAttributesA(name_.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    // The save refuses it before it writes anything, whoever runs it.
+    EXPECT_STREQ(quendle::StoreScreenFile(name_.c_str(), quendle::PackedScreen{}),
+                 "Error while saving initial 4 bytes to Disk");
+    EXPECT_TRUE(SameBytes(Get(name_), "kept"));
+    EXPECT_NE(GetFileAttributesA(name_.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    // Windows refuses to move a file over a read-only one as well; Wine leaves that to the
+    // Unix permissions of the folder.
+    if (win32probe::WineVersion() != nullptr) return;
     ASSERT_TRUE(Put(other_, "lost"));
     EXPECT_FALSE(MoveFileExA(other_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-    EXPECT_EQ(Get(name_), "kept");
+    EXPECT_TRUE(SameBytes(Get(name_), "kept"));
     EXPECT_TRUE(DeleteFileA(other_.c_str()));
     EXPECT_FALSE(DeleteFileA(other_.c_str()));
+}
+
+// Saving a screen file through this layer, in a folder of the test's own.
+class RealSave : public RealFiles {
+protected:
+    void SetUp() override {
+        RealFiles::SetUp();
+        folder_ = std::string("w32save_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+        win32probe::RemoveFolder(folder_.c_str());
+        ASSERT_TRUE(win32probe::MakeFolder(folder_.c_str()));
+        quendle::SaveHeader = quendle::WholeScreenHeader;
+    }
+    void TearDown() override {
+        win32probe::RemoveFolder(folder_.c_str());
+        RealFiles::TearDown();
+    }
+    std::string In(const std::string& name) const { return folder_ + "\\" + name; }
+    static quendle::PackedScreen Body(std::uint8_t seed) {
+        quendle::PackedScreen body{};
+        for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(seed + i * 3);
+        return body;
+    }
+    static std::string Saved(const quendle::PackedScreen& body) {
+        return std::string("\x01\x28\x01\x5a", 4) + std::string(body.begin(), body.end());
+    }
+    static std::uint32_t Links(const std::string& name) {
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        return known ? info.nNumberOfLinks : 0;
+    }
+
+    std::string folder_;
+};
+
+TEST_F(RealSave, ReplacedFileKeepsWhatItHad) {
+    struct Case {
+        const char* What;
+        std::function<bool()> Lay;  // false when this system cannot lay it out
+        int Files;                                 // in the folder afterwards
+        std::function<void(const quendle::PackedScreen&)> Check;
+    };
+    const Case cases[] = {
+        {"a new name", [] { return true; }, 1,
+         [this](const quendle::PackedScreen& body) { EXPECT_TRUE(SameBytes(Get(In("target.pop")), Saved(body))); }},
+        {"a hidden file stays hidden",
+         [this] {
+             return Put(In("target.pop"), "old") &&
+                    win32probe::SetAttributes(In("target.pop").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE) &&
+                    (GetFileAttributesA(In("target.pop").c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
+         },
+         1,
+         [this](const quendle::PackedScreen& body) {
+             EXPECT_TRUE(SameBytes(Get(In("target.pop")), Saved(body)));
+             EXPECT_NE(GetFileAttributesA(In("target.pop").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+         }},
+        {"a file with a second name keeps it",
+         [this] {
+             return Put(In("target.pop"), std::string(9000, 'o')) &&
+                    win32probe::MakeHardLink(In("second.pop").c_str(), In("target.pop").c_str()) &&
+                    Links(In("target.pop")) == 2;
+         },
+         2,
+         [this](const quendle::PackedScreen& body) {
+             EXPECT_TRUE(SameBytes(Get(In("second.pop")), Saved(body)));
+             EXPECT_EQ(Links(In("target.pop")), 2u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        win32probe::RemoveFolder(folder_.c_str());
+        ASSERT_TRUE(win32probe::MakeFolder(folder_.c_str()));
+        if (!c.Lay()) {
+            ADD_FAILURE() << "cannot lay out the case: error " << win32probe::LastError();
+            continue;
+        }
+        const quendle::PackedScreen body = Body(static_cast<std::uint8_t>(c.Files * 7));
+        EXPECT_STREQ(quendle::StoreScreenFile(In("target.pop").c_str(), body), "Screen saved to Disk");
+        // No temporary file stays behind.
+        EXPECT_EQ(win32probe::FileCount(folder_.c_str()), c.Files);
+        c.Check(body);
+    }
+}
+
+TEST_F(RealSave, APathOf259CharactersSaves) {
+    // A folder of 247 characters, the most that leaves room for an 8.3 name, and a name of 11.
+    char full[260];
+    const int length = win32probe::FullPath(folder_.c_str(), full, sizeof full);
+    ASSERT_GT(length, 0);
+    ASSERT_LT(length, 200);
+    const std::string deep = In(std::string(static_cast<std::size_t>(247 - length - 1), 'd'));
+    ASSERT_TRUE(win32probe::MakeFolder(deep.c_str())) << win32probe::LastError();
+    ASSERT_EQ(win32probe::FullPath(deep.c_str(), full, sizeof full), 247);
+    const std::string name = std::string(full) + "\\abcdefg.pop";
+    ASSERT_EQ(name.size(), 259u);
+    const quendle::PackedScreen body = Body(9);
+    for (const char* round : {"new", "replaced"}) {
+        EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), body), "Screen saved to Disk") << round;
+        EXPECT_TRUE(SameBytes(Get(name), Saved(body))) << round;
+        EXPECT_EQ(win32probe::FileCount(full), 1) << round;
+    }
+    win32probe::RemoveFolder(full);
 }
 
 }  // namespace

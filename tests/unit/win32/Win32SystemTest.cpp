@@ -163,6 +163,27 @@ TEST(RealGlobalMemory, MoveableBlockLocksUnlocksAndFrees) {
     EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
+TEST(RealModuleFileName, IsTheTestProgramsFullPathOrNothing) {
+    char path[260];
+    const std::uint32_t length = GetModuleFileNameA(nullptr, path, sizeof path);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, sizeof path);
+    EXPECT_EQ(std::strlen(path), length);
+    const std::string name(path);
+    const std::size_t folder = name.find_last_of("\\/");
+    ASSERT_NE(folder, std::string::npos) << name;
+    std::string file = name.substr(folder + 1);
+    for (char& c : file) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    EXPECT_EQ(file, "win32_tests.exe") << name;
+    // Room for the path but not its zero: no cut path, nothing.
+    char small[260];
+    std::memset(small, '#', sizeof small);
+    EXPECT_EQ(GetModuleFileNameA(nullptr, small, length), 0u);
+    EXPECT_EQ(small[0], '\0');
+    EXPECT_EQ(GetModuleFileNameA(nullptr, small, length + 1), length);
+    EXPECT_STREQ(small, path);
+}
+
 TEST(RealClipboard, OemTextHandedOverIsThereForOthers) {
     if (!OpenClipboard(nullptr)) GTEST_SKIP() << "no clipboard here (error " << win32probe::LastError() << ")";
     EXPECT_TRUE(EmptyClipboard());

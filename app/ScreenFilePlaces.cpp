@@ -1,0 +1,65 @@
+#include "app/ScreenFilePlaces.h"
+
+#include <cstring>
+
+#include "app/SharedState.h"
+#include "platform/Platform.h"
+#include "screen/ScreenFiles.h"
+#include "screen/ScreenImages.h"
+
+namespace quendle {
+
+namespace {
+
+PackedScreen HelpBody{};
+PackedScreen InfoBody{};
+
+// The length of the folder part of a path, its last separator included; 0 when it has
+// none. A path that starts with '/' is a POSIX one, where a backslash is part of a name.
+std::size_t FolderLength(const char* path, std::size_t length) {
+    const bool posix = path[0] == '/';
+    for (std::size_t i = length; i > 0; --i) {
+        const char c = path[i - 1];
+        if (c == '/' || (!posix && c == '\\')) return i;
+    }
+    return 0;
+}
+
+void LoadScreen(const char* name, PackedScreen& body, CellImage& image) {
+    body = {};
+    ReadScreenFileFromPlaces(name, body);
+    ExpandScreen(image, body);
+}
+
+}  // namespace
+
+bool PathInWorkingFolder(const char* name, char* path) {
+    const std::size_t length = std::strlen(name);
+    if (length + 1 > ScreenPathSize) return false;
+    std::memcpy(path, name, length + 1);
+    return true;
+}
+
+bool PathBesideProgram(const char* name, char* path) {
+    const std::uint32_t length = platform::GetModuleFileNameA(nullptr, path, ScreenPathSize);
+    if (length == 0) return false;
+    const std::size_t folder = FolderLength(path, length);
+    const std::size_t nameLength = std::strlen(name);
+    if (folder == 0 || folder + nameLength + 1 > ScreenPathSize) return false;
+    std::memcpy(path + folder, name, nameLength + 1);
+    return true;
+}
+
+bool ReadScreenFileFromPlaces(const char* name, PackedScreen& destination) {
+    char path[ScreenPathSize];
+    for (const ScreenFilePlace place : ScreenFilePlaces)
+        if (place(name, path) && ReadScreenFile(path, destination)) return true;
+    return false;
+}
+
+void LoadStartScreens() {
+    LoadScreen(HelpFileName, HelpBody, HelpScreen);
+    LoadScreen(InfoFileName, InfoBody, InfoScreen);
+}
+
+}  // namespace quendle

@@ -1,0 +1,32 @@
+// Where the help and info screens are looked for at start, in the order of a table: the
+// working folder first, then the folder of the program's own file, so that a bench
+// started from elsewhere still finds the screens shipped beside it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "screen/ScreenImage.h"
+
+namespace quendle {
+
+inline constexpr std::size_t ScreenPathSize = 260;
+
+// Writes the path of the named file in one place into path (ScreenPathSize bytes); false
+// when the place cannot be told or the path does not fit.
+using ScreenFilePlace = bool (*)(const char* name, char* path);
+
+bool PathInWorkingFolder(const char* name, char* path);
+bool PathBesideProgram(const char* name, char* path);
+
+inline constexpr std::array<ScreenFilePlace, 2> ScreenFilePlaces{PathInWorkingFolder, PathBesideProgram};
+
+// The named file's body from the first place that has it; destination stays as it was
+// where none has. False then.
+bool ReadScreenFileFromPlaces(const char* name, PackedScreen& destination);
+
+// HelpScreen and InfoScreen, each from the first place that holds its file; all zero
+// cells where none does.
+void LoadStartScreens();
+
+}  // namespace quendle

@@ -1,0 +1,329 @@
+// Saving a screen file over what a Linux folder may hold, on real files through the Linux
+// layer: the new content arrives and what protects the old file stays.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/SharedState.h"
+#include "screen/ScreenFiles.h"
+
+namespace {
+
+using quendle::PackedScreen;
+
+constexpr char Saved[] = "Screen saved to Disk";
+constexpr char HeaderFailed[] = "Error while saving initial 4 bytes to Disk";
+
+// An owner and group that are not the test's own: nobody's.
+constexpr uid_t OtherUser = 65534;
+constexpr gid_t OtherGroup = 65534;
+
+PackedScreen Pattern(std::uint8_t seed) {
+    PackedScreen body{};
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(seed + i * 5);
+    return body;
+}
+
+std::string SavedBytes(const PackedScreen& body) {
+    return std::string("\x01\x28\x01\x5A", 4) + std::string(body.begin(), body.end());
+}
+
+// Equal contents, told briefly where they differ: a screen file is too long to print.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected, first differing at byte " << at;
+}
+
+class ScreenSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quendle-save-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        quendle::SaveHeader = quendle::WholeScreenHeader;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void Put(const std::string& path, const std::string& text, mode_t mode) {
+        std::ofstream(path, std::ios::binary) << text;
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    }
+    static struct stat Status(const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return status;
+    }
+    static std::string LinkTarget(const std::string& path) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        return n < 0 ? "<no link>" : std::string(target, static_cast<std::size_t>(n));
+    }
+    // The names in a folder, sorted.
+    static std::vector<std::string> Names(const std::string& folder) {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            ::closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string folder_;
+};
+
+// Each case lays out the folder and names the path to save to, then looks at what is left.
+struct SaveCase {
+    const char* What;
+    std::function<std::string(const std::string& folder)> Lay;
+    const char* Message;
+    const char* Created;  // the one name the save adds to the folder, or null
+    std::function<void(const std::string& folder, const PackedScreen& body)> Check;
+};
+
+TEST_F(ScreenSave, WhatProtectsTheOldFileStays) {
+    const bool root = ::geteuid() == 0;
+    const std::string old = "old screen file content";
+    const std::vector<SaveCase> cases = {
+        {"a new name",
+         [](const std::string& f) { return f + "/new.pop"; },
+         Saved, "new.pop",
+         [](const std::string& f, const PackedScreen& body) {
+             EXPECT_TRUE(SameBytes(Contents(f + "/new.pop"), SavedBytes(body)));
+             EXPECT_TRUE(S_ISREG(Status(f + "/new.pop").st_mode));
+         }},
+        {"a file only its owner may read keeps its permission bits",
+         [&](const std::string& f) {
+             Put(f + "/private.pop", old, 0600);
+             return f + "/private.pop";
+         },
+         Saved, nullptr,
+         [](const std::string& f, const PackedScreen& body) {
+             EXPECT_TRUE(SameBytes(Contents(f + "/private.pop"), SavedBytes(body)));
+             EXPECT_EQ(Status(f + "/private.pop").st_mode & 07777, 0600u);
+         }},
+        {"unusual permission bits stay as they were",
+         [&](const std::string& f) {
+             Put(f + "/odd.pop", old, 0751);
+             return f + "/odd.pop";
+         },
+         Saved, nullptr,
+         [](const std::string& f, const PackedScreen&) { EXPECT_EQ(Status(f + "/odd.pop").st_mode & 07777, 0751u); }},
+        {"a read-only file, another user's where root may make it so",
+         [&](const std::string& f) {
+             Put(f + "/locked.pop", old, 0444);
+             if (root) {
+                 EXPECT_EQ(::chown((f + "/locked.pop").c_str(), OtherUser, OtherGroup), 0);
+             }
+             return f + "/locked.pop";
+         },
+         HeaderFailed, nullptr,
+         [&](const std::string& f, const PackedScreen&) {
+             EXPECT_TRUE(SameBytes(Contents(f + "/locked.pop"), old));
+             const struct stat status = Status(f + "/locked.pop");
+             EXPECT_EQ(status.st_mode & 07777, 0444u);
+             EXPECT_EQ(status.st_uid, root ? OtherUser : ::geteuid());
+         }},
+        {"a link: the file it leads to gets the content, the link stays",
+         [&](const std::string& f) {
+             Put(f + "/real.pop", old, 0640);
+             EXPECT_EQ(::symlink("real.pop", (f + "/link.pop").c_str()), 0);
+             return f + "/link.pop";
+         },
+         Saved, nullptr,
+         [](const std::string& f, const PackedScreen& body) {
+             EXPECT_EQ(LinkTarget(f + "/link.pop"), "real.pop");
+             EXPECT_TRUE(SameBytes(Contents(f + "/real.pop"), SavedBytes(body)));
+             EXPECT_EQ(Status(f + "/real.pop").st_mode & 07777, 0640u);
+         }},
+        {"a chain of links, one absolute, one into a subfolder",
+         [&](const std::string& f) {
+             EXPECT_EQ(::mkdir((f + "/sub").c_str(), 0755), 0);
+             Put(f + "/sub/real.pop", old, 0644);
+             EXPECT_EQ(::symlink("sub/real.pop", (f + "/second.pop").c_str()), 0);
+             EXPECT_EQ(::symlink((f + "/second.pop").c_str(), (f + "/first.pop").c_str()), 0);
+             return f + "/first.pop";
+         },
+         Saved, nullptr,
+         [](const std::string& f, const PackedScreen& body) {
+             EXPECT_EQ(LinkTarget(f + "/first.pop"), f + "/second.pop");
+             EXPECT_EQ(LinkTarget(f + "/second.pop"), "sub/real.pop");
+             EXPECT_TRUE(SameBytes(Contents(f + "/sub/real.pop"), SavedBytes(body)));
+             EXPECT_EQ(Names(f + "/sub"), std::vector<std::string>{"real.pop"});
+         }},
+        {"a link that leads nowhere: the file is made where it leads",
+         [](const std::string& f) {
+             EXPECT_EQ(::symlink("made.pop", (f + "/dangling.pop").c_str()), 0);
+             return f + "/dangling.pop";
+         },
+         Saved, "made.pop",
+         [](const std::string& f, const PackedScreen& body) {
+             EXPECT_EQ(LinkTarget(f + "/dangling.pop"), "made.pop");
+             EXPECT_TRUE(SameBytes(Contents(f + "/made.pop"), SavedBytes(body)));
+         }},
+        {"a loop of links",
+         [](const std::string& f) {
+             EXPECT_EQ(::symlink("ping.pop", (f + "/pong.pop").c_str()), 0);
+             EXPECT_EQ(::symlink("pong.pop", (f + "/ping.pop").c_str()), 0);
+             return f + "/ping.pop";
+         },
+         HeaderFailed, nullptr,
+         [](const std::string& f, const PackedScreen&) {
+             EXPECT_EQ(LinkTarget(f + "/ping.pop"), "pong.pop");
+             EXPECT_EQ(LinkTarget(f + "/pong.pop"), "ping.pop");
+         }},
+        {"a file with another name: both names keep sharing it",
+         [&](const std::string& f) {
+             Put(f + "/one.pop", old + old + old, 0644);
+             EXPECT_EQ(::link((f + "/one.pop").c_str(), (f + "/two.pop").c_str()), 0);
+             return f + "/one.pop";
+         },
+         Saved, nullptr,
+         [](const std::string& f, const PackedScreen& body) {
+             const struct stat one = Status(f + "/one.pop");
+             const struct stat two = Status(f + "/two.pop");
+             EXPECT_EQ(one.st_ino, two.st_ino);
+             EXPECT_EQ(one.st_nlink, 2u);
+             EXPECT_TRUE(SameBytes(Contents(f + "/two.pop"), SavedBytes(body)));
+         }},
+        {"a folder",
+         [](const std::string& f) {
+             EXPECT_EQ(::mkdir((f + "/folder.pop").c_str(), 0755), 0);
+             return f + "/folder.pop";
+         },
+         HeaderFailed, nullptr,
+         [](const std::string& f, const PackedScreen&) { EXPECT_TRUE(Names(f + "/folder.pop").empty()); }},
+        {"a named pipe is no file to write",
+         [](const std::string& f) {
+             EXPECT_EQ(::mkfifo((f + "/pipe.pop").c_str(), 0644), 0);
+             return f + "/pipe.pop";
+         },
+         HeaderFailed, nullptr,
+         [](const std::string& f, const PackedScreen&) { EXPECT_TRUE(S_ISFIFO(Status(f + "/pipe.pop").st_mode)); }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const SaveCase& c = cases[i];
+        SCOPED_TRACE(c.What);
+        const std::string folder = Path("case" + std::to_string(i));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string name = c.Lay(folder);
+        std::vector<std::string> expected = Names(folder);
+        if (c.Created != nullptr) expected.push_back(c.Created);
+        std::sort(expected.begin(), expected.end());
+
+        const PackedScreen body = Pattern(static_cast<std::uint8_t>(i));
+        EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), body), c.Message);
+        // No temporary file is left behind, whatever the outcome.
+        EXPECT_EQ(Names(folder), expected);
+        c.Check(folder, body);
+    }
+}
+
+TEST_F(ScreenSave, AnotherUsersFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    const std::string name = Path("theirs.pop");
+    Put(name, "theirs", 0664);
+    ASSERT_EQ(::chown(name.c_str(), OtherUser, OtherGroup), 0);
+    const PackedScreen body = Pattern(3);
+    EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), body), Saved);
+    EXPECT_TRUE(SameBytes(Contents(name), SavedBytes(body)));
+    const struct stat status = Status(name);
+    EXPECT_EQ(status.st_uid, OtherUser);
+    EXPECT_EQ(status.st_gid, OtherGroup);
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+    EXPECT_EQ(Names(folder_), std::vector<std::string>{"theirs.pop"});
+}
+
+TEST_F(ScreenSave, AGroupOfTheUsersOwnIsKept) {
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    const gid_t* other = std::find_if(groups, groups + std::max(count, 0), [](gid_t g) { return g != ::getegid(); });
+    if (other == groups + std::max(count, 0)) GTEST_SKIP() << "the user belongs to no second group";
+    const std::string name = Path("grouped.pop");
+    Put(name, "grouped", 0660);
+    ASSERT_EQ(::chown(name.c_str(), static_cast<uid_t>(-1), *other), 0);
+    EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), Pattern(4)), Saved);
+    EXPECT_EQ(Status(name).st_gid, *other);
+    EXPECT_EQ(Status(name).st_mode & 07777, 0660u);
+}
+
+TEST_F(ScreenSave, WhereTheUserMayNotWriteNothingChanges) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes whatever the permission bits say";
+    const std::string locked = Path("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    Put(locked + "/kept.pop", "kept", 0644);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const std::string unwritable = Path("unwritable.pop");
+    Put(unwritable, "mine but not writable", 0444);
+    struct Case {
+        const char* What;
+        std::string Name;
+    };
+    const Case cases[] = {
+        {"a new name in a folder that takes no file", locked + "/new.pop"},
+        {"a file in a folder that takes no file", locked + "/kept.pop"},
+        {"a file without write permission", unwritable},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(quendle::StoreScreenFile(c.Name.c_str(), Pattern(5)), HeaderFailed) << c.What;
+    }
+    EXPECT_EQ(Names(locked), std::vector<std::string>{"kept.pop"});
+    EXPECT_TRUE(SameBytes(Contents(locked + "/kept.pop"), "kept"));
+    EXPECT_TRUE(SameBytes(Contents(unwritable), "mine but not writable"));
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+}
+
+TEST_F(ScreenSave, APathOf259CharactersSavesAmongLeftTemporaries) {
+    // A folder of 256 characters: a name of two fits, and so does no longer temporary name.
+    const std::string folder = folder_ + "/" + std::string(256 - folder_.size() - 1, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string name = folder + "/ab";
+    ASSERT_EQ(name.size(), 259u);
+    // Every name of that length but one left behind by earlier saves that were cut off.
+    std::vector<std::string> left;
+    for (const char digit : std::string("0123456789abcdefghijklmnopqrstuvwxyz")) left.push_back(std::string("~") + digit);
+    const std::string free = left[17];
+    left.erase(left.begin() + 17);
+    for (const std::string& stale : left) Put(folder + "/" + stale, "stale", 0644);
+
+    const PackedScreen body = Pattern(6);
+    EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), body), Saved);
+    EXPECT_TRUE(SameBytes(Contents(name), SavedBytes(body)));
+    std::vector<std::string> expected = left;
+    expected.push_back("ab");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected);
+    for (const std::string& stale : left) EXPECT_TRUE(SameBytes(Contents(folder + "/" + stale), "stale")) << stale;
+
+    // With that one taken too there is no name left: nothing is written.
+    Put(folder + "/" + free, "stale", 0644);
+    EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), Pattern(7)), HeaderFailed);
+    EXPECT_TRUE(SameBytes(Contents(name), SavedBytes(body)));
+}
+
+}  // namespace
