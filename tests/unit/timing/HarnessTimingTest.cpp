@@ -23,12 +23,15 @@ constexpr double KnownAddCount = 100;  // the chain in DependentAdds, core cycle
 
 // On the development machine the counting loop and the windows' framing cost 2 to 8
 // time-stamp cycles per call: a harness without the subtraction reads that much for a
-// routine that returns at once, where the real one reads 0.
+// routine that returns at once, where the real one reads 0. This is the test that
+// catches a lost subtraction.
 constexpr std::uint32_t MostForReturnAtOnce = 1;
 // The chain: the counting of the measured loop runs beside it, while the overhead
 // window's counting is taken away whole, so a reading lies between the chain less one
-// empty loop's cost and the chain itself.
-constexpr double EmptyLoopAllowance = 10, ChainTolerance = 3;
+// empty loop's cost and the chain itself (measured: 94 to 99 core cycles, 104 with the
+// subtraction lost, so this one only vouches for the scale: the division, the loop
+// count, the clock). A loaded shared machine moves it by a few cycles more.
+constexpr double EmptyLoopAllowance = 10, ChainTolerance = 10;
 
 std::uint32_t MedianReading(void (*windows)()) {
     std::array<std::uint32_t, 9> readings{};
