@@ -21,6 +21,9 @@
 // The address of a C symbol (plus offset) into a register.
 #define LOAD_ADDRESS(symbol, reg) lea symbol(%rip), reg
 #define MEMORY(symbol) symbol(%rip)
+// Read-only data that holds addresses, which a position-independent binary relocates.
+#define POINTER_SECTION .section .data.rel.ro, "aw"
+#define POINTER .quad
         .section .note.GNU-stack, "", @progbits
 
 #elif defined(__i386__) && defined(_WIN32)
@@ -39,6 +42,8 @@
 #define PTR_SP %esp
 #define LOAD_ADDRESS(symbol, reg) mov $symbol, reg
 #define MEMORY(symbol) symbol
+#define POINTER_SECTION .section .rdata, "dr"
+#define POINTER .long
 
 #else
 #error "the routines are built for x86-64 System V and 32-bit Windows (cdecl) only"
@@ -57,3 +62,23 @@
         READONLY_SECTION; .p2align 2; DATA_OBJECT(name##Layout) \
         .long name##Loop - SYM(name), name##LoopEnd - SYM(name), name##End - SYM(name); \
         DATA_END(name##Layout)
+
+// The timed conversions: the MainScreen body (after its 4-byte header) into ConversionTarget.
+#define SCREEN_BODY SYM(MainScreen)+4
+#define SCREEN_BODY_BYTES 7200
+#define SCREEN_BODY_END SYM(MainScreen)+4+7200
+#define CONVERSION_TARGET_END SYM(ConversionTarget)+14400
+
+// name##Over(destination, source): a second way into the routine's own loop, from any 7200
+// bytes into any 14400 (aligned as the routine needs), for the tests. It sets the two end
+// pointers as the routine does and goes on at name##FromEnds, right after the routine's
+// own. It lies past the routine's end, so neither its size nor its timing sees it.
+#if QUENDLE_ASM_X64
+#define OVER_ENTRY(name) \
+        .text; FUNCTION(name##Over) lea 7200(%rsi), %rax; lea 14400(%rdi), %rdx; jmp name##FromEnds; \
+        FUNCTION_END(SYM(name##Over))
+#else
+#define OVER_ENTRY(name) \
+        .text; FUNCTION(name##Over) mov 8(%esp), %eax; add $7200, %eax; mov 4(%esp), %edx; add $14400, %edx; \
+        jmp name##FromEnds; FUNCTION_END(SYM(name##Over))
+#endif

@@ -22,14 +22,16 @@ struct TimedWindowsLayout {
 using BatchProc = void (*)(std::uint32_t calls);
 
 // The machine code a timed slot runs: its routine, the harness around it, and the batch
-// of calls that the steady figure times.
+// of calls that the steady figure times. The routine's file writes it (TIMED_SLOT), one
+// address after the other.
 struct TimedCode {
     const void* Routine;
     const RoutineLayout* Layout;
-    const void* Windows;
+    void (*Windows)();  // the two timed windows: leave the net count in NetCycles
     const TimedWindowsLayout* WindowsLayout;
     BatchProc Batch;
     const RoutineLayout* BatchLayout;
 };
+static_assert(sizeof(TimedCode) == 6 * sizeof(void*), "TIMED_SLOT writes six addresses");
 
 }  // namespace quendle

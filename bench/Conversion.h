@@ -17,8 +17,13 @@ extern "C" {
 
 // count 4-byte source groups into count 8-byte destination groups; leaves MMX state live.
 void WidenBytesMmx(void* destination, const void* source, std::uint32_t count);
-// MainScreen's body into ConversionTarget.
+// MainScreen's body into ConversionTarget, each with the instruction set of its name.
 void WidenBytesSse2();
+void WidenBytesSse2Unpack();
+void WidenBytesSse41();
+void WidenBytesAvx2();
+void WidenBytesAvx512Bw();
+void WidenBytesX86();
 // Writes only the low byte of each 16-bit destination field.
 void WidenBytesScalar(void* destination, const void* source, std::uint32_t count);
 // 3600 cells of 4 bytes into 3600 of 2: low byte of character, then of attribute.
@@ -30,11 +35,14 @@ extern std::uint8_t ConversionTarget[quendle::ConversionTargetBytes];
 extern const quendle::RoutineLayout WidenBytesMmxLayout;
 extern const quendle::RoutineLayout WidenBytesSse2Layout;
 
-// The timed entries of slots 1 and 2, and the code each runs.
-std::uint32_t MmxSlotEntry(std::uint32_t* cycleCell);
-std::uint32_t Sse2SlotEntry(std::uint32_t* cycleCell);
+// The code each timed slot runs: routine, harness windows, batch (TIMED_SLOT).
 extern const quendle::TimedCode MmxSlotCode;
 extern const quendle::TimedCode Sse2SlotCode;
+extern const quendle::TimedCode Sse2UnpackSlotCode;
+extern const quendle::TimedCode Sse41SlotCode;
+extern const quendle::TimedCode Avx2SlotCode;
+extern const quendle::TimedCode Avx512BwSlotCode;
+extern const quendle::TimedCode X86SlotCode;
 
 }  // extern "C"
 

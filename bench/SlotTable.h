@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bench/CodeLayout.h"
+#include "sysinfo/InstructionSets.h"
 
 namespace quendle {
 
@@ -27,6 +28,10 @@ struct BenchSlot {
     EntryProc Entry;
     std::uint32_t ProcSize;  // bytes of machine code; 0: no routine
     const TimedCode* Code;   // null: no routine
+    // What the entry demands before it runs the routine: the least CpuLevel, and the
+    // instruction set among the usable ones.
+    std::uint16_t RequiredLevel = 0;
+    InstructionSet Feature = InstructionSet::None;
 };
 
 using SlotTableType = std::array<BenchSlot, SlotCount>;

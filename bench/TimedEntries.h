@@ -8,6 +8,7 @@
 #include "bench/Conversion.h"
 #include "bench/SlotTable.h"
 #include "platform/Platform.h"
+#include "sysinfo/InstructionSets.h"
 
 extern "C" {
 
@@ -36,8 +37,6 @@ extern const quendle::RoutineLayout EmptyBatchLayout;
 // Below zero gives 0, 2^32 or more gives 4294967295.
 std::uint32_t DivideNetCycles(std::int64_t net, std::uint32_t loopCount);
 
-// CPUID leaf 1 EDX, or 0 without CPUID or leaf 1.
-std::uint32_t ReadFeatureFlags();
 void ClearMmxState();
 
 }  // extern "C"
@@ -45,11 +44,8 @@ void ClearMmxState();
 namespace quendle {
 
 constexpr std::uint32_t TimedLoopCount = 10000;
-constexpr std::uint16_t MmxRequiredLevel = 1;
-constexpr std::uint16_t Sse2RequiredLevel = 3;
 
-// CpuLevel counts extensions, so it cannot vouch for one in particular: each routine
-// also needs the processor to report its own. Probed once.
+// SSE2 as the processor reports it.
 bool ProcessorHasSse2();
 
 // Never a routine's correct output: every high byte of a widened byte is zero.
@@ -62,13 +58,16 @@ inline bool ConversionTargetIsRight() {
     return std::memcmp(ConversionTarget, ReferenceWidening().data(), sizeof ConversionTarget) == 0;
 }
 
-template <std::uint16_t RequiredLevel, bool (*HasInstructionSet)(), void (*TimedWindows)()>
+// One instance per timed slot, made by its row of the slot table. CpuLevel counts
+// extensions, so it cannot vouch for one in particular: the routine also needs its own
+// instruction set among the usable ones.
+template <std::uint16_t RequiredLevel, InstructionSet Needed, const TimedCode& Code>
 std::uint32_t TimeRoutine(std::uint32_t* cycleCell) {
-    if (CpuLevel < RequiredLevel || !HasInstructionSet()) return StatusNotAvailable;
+    if (CpuLevel < RequiredLevel || !Has(UsableInstructionSets, Needed)) return StatusNotAvailable;
     LoopCount = TimedLoopCount;
     MarkConversionTarget();
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::HIGH_PRIORITY_CLASS);
-    TimedWindows();
+    Code.Windows();
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::NORMAL_PRIORITY_CLASS);
     // A fast routine that writes the wrong words must not win.
     if (!ConversionTargetIsRight()) return StatusBadBoy;

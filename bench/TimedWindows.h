@@ -1,6 +1,7 @@
 // Assembly-only, after AsmSupport.h: the code every timed slot gets around its routine.
 //   TIMED_WINDOWS fn, call, after   the two windows of one harness measurement
 //   CALL_BATCH fn, call, after      fn(calls): the routine called `calls` times, untimed
+//   TIMED_SLOT slot, routine, call, after   both, and the record the slot table reads
 // `call` names a macro that calls the routine with its fixed arguments; `after` is what
 // the routine's state needs once the loop is done (EMMS after MMX code), kept outside
 // the timed cycles. fn is the symbol as the target spells it (SYM(name)).
@@ -190,6 +191,19 @@ FUNCTION_AT(\fn)
 .macro SLOT_CODE windows, batch, call_routine, after_routine
         TIMED_WINDOWS \windows, \call_routine, \after_routine
         CALL_BATCH \batch, \call_routine, \after_routine
+.endm
+
+// All a slot table row needs from a routine's file: slot##TimedWindows, slot##Batch and
+// the TimedCode record slot##SlotCode (CodeLayout.h) of the routine, its layout record
+// (ROUTINE_LAYOUT) and the two. slot and routine as the target spells them (SYM(name)).
+.macro TIMED_SLOT slot, routine, call_routine, after_routine
+        SLOT_CODE \slot\()TimedWindows, \slot\()Batch, \call_routine, \after_routine
+        POINTER_SECTION
+        .p2align 3
+        .globl  \slot\()SlotCode
+\slot\()SlotCode:
+        POINTER \routine, \routine\()Layout, \slot\()TimedWindows, \slot\()TimedWindowsLayout
+        POINTER \slot\()Batch, \slot\()BatchLayout
 .endm
 
 .macro NO_CALL

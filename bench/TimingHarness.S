@@ -1,6 +1,6 @@
-// The code of the timed slots (the harness's windows and the batches of the steady
-// figure), one instance per slot, and the division of the net count. The rest of the
-// harness is TimeRoutine (TimedEntries.h).
+// The harness's shared work variables, the empty batch and the division of the net
+// count. Each routine's file instances the timed code of its slot (TIMED_SLOT); the rest
+// of the harness is TimeRoutine (TimedEntries.h).
 #include "AsmSupport.h"
 
         .bss
@@ -17,31 +17,6 @@ DATA_END(SYM(LoopCounter))
 
 #include "TimedWindows.h"
 
-#if QUENDLE_ASM_X64
-.macro CALL_WIDEN_BYTES_MMX
-        LOAD_ADDRESS(SYM(ConversionTarget), %rdi)
-        LOAD_ADDRESS(SYM(MainScreen)+4, %rsi)
-        mov     $1800, %edx
-        call    SYM(WidenBytesMmx)
-.endm
-#else
-.macro CALL_WIDEN_BYTES_MMX
-        pushl   $1800
-        pushl   $SYM(MainScreen)+4
-        pushl   $SYM(ConversionTarget)
-        call    SYM(WidenBytesMmx)
-        add     $12, %esp
-.endm
-#endif
-
-.macro CALL_WIDEN_BYTES_SSE2
-        call    SYM(WidenBytesSse2)
-.endm
-
-// The MMX routine leaves its state live; EMMS right after its last call, so the calls out
-// of the timed code (the priority change) run with an empty x87 stack.
-        SLOT_CODE SYM(MmxTimedWindows), SYM(MmxBatch), CALL_WIDEN_BYTES_MMX, emms
-        SLOT_CODE SYM(Sse2TimedWindows), SYM(Sse2Batch), CALL_WIDEN_BYTES_SSE2
 // The counting loop alone, which the steady figure takes away.
         CALL_BATCH SYM(EmptyBatch), NO_CALL
 

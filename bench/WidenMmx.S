@@ -31,3 +31,26 @@ WidenBytesMmxEnd:
 FUNCTION_END(SYM(WidenBytesMmx))
 
 ROUTINE_LAYOUT(WidenBytesMmx)
+
+#include "TimedWindows.h"
+
+#if QUENDLE_ASM_X64
+.macro CALL_WIDEN_BYTES_MMX
+        LOAD_ADDRESS(SYM(ConversionTarget), %rdi)
+        LOAD_ADDRESS(SCREEN_BODY, %rsi)
+        mov     $1800, %edx
+        call    SYM(WidenBytesMmx)
+.endm
+#else
+.macro CALL_WIDEN_BYTES_MMX
+        pushl   $1800
+        pushl   $SCREEN_BODY
+        pushl   $SYM(ConversionTarget)
+        call    SYM(WidenBytesMmx)
+        add     $12, %esp
+.endm
+#endif
+
+// The routine leaves its state live; EMMS right after its last call, so the calls out of
+// the timed code (the priority change) run with an empty x87 stack.
+        TIMED_SLOT SYM(Mmx), SYM(WidenBytesMmx), CALL_WIDEN_BYTES_MMX, emms

@@ -23,6 +23,13 @@ FUNCTION_END(SYM(WidenBytesSse2))
 
 ROUTINE_LAYOUT(WidenBytesSse2)
 
+#include "TimedWindows.h"
+
+.macro CALL_WIDEN_BYTES_SSE2
+        call    SYM(WidenBytesSse2)
+.endm
+        TIMED_SLOT SYM(Sse2), SYM(WidenBytesSse2), CALL_WIDEN_BYTES_SSE2
+
 // The destination of the timed conversions; on a whole line, for the widest stores.
         .bss
         .p2align 6

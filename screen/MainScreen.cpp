@@ -1,5 +1,6 @@
 #include "screen/MainScreen.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quendle {
@@ -185,8 +186,25 @@ constexpr PopScreen BuildMainScreen() {
 
 }  // namespace
 
+// The body is the source of every timed conversion: it starts a 64-byte line, so that
+// the routines' loads fall alike in every build and aligned loads can be made at all.
+// The header lies just before it, at the end of the line ahead.
+struct alignas(64) PlacedScreen {
+    std::uint8_t Lead[64 - sizeof(ScreenHeader)];
+    PopScreen Screen;
+};
+static_assert(offsetof(PlacedScreen, Screen) == 60);
+
 }  // namespace quendle
 
-// The timed conversions read the body straight from this symbol, so it must be laid
-// out at compile time.
-extern "C" constinit const quendle::PopScreen MainScreen = quendle::BuildMainScreen();
+// The timed conversions read the body straight from the symbol MainScreen, so it must be
+// laid out at compile time.
+extern "C" constinit const quendle::PlacedScreen MainScreenPlacement{{}, quendle::BuildMainScreen()};
+
+// MainScreen names the screen inside the placement, for C++ and assembly alike.
+#if defined(__i386__) && defined(_WIN32)
+asm(".globl _MainScreen\n\t.set _MainScreen, _MainScreenPlacement + 60");
+#else
+asm(".globl MainScreen\n\t.type MainScreen, @object\n\t.size MainScreen, 7204\n\t"
+    ".set MainScreen, MainScreenPlacement + 60");
+#endif

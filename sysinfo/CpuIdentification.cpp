@@ -34,8 +34,9 @@ void StoreRegister(char* to, std::uint32_t value) {
 
 bool MachineFlipIdFlag(const void*) { return FlipMachineIdFlag(); }
 CpuidRegisters MachineQuery(const void*, std::uint32_t leaf) { return ExecuteCpuid(leaf); }
+std::uint64_t MachineXgetbv(const void*, std::uint32_t index) { return ExecuteXgetbv(index); }
 
-constexpr CpuidSource Machine{nullptr, MachineFlipIdFlag, MachineQuery};
+constexpr CpuidSource Machine{nullptr, MachineFlipIdFlag, MachineQuery, MachineXgetbv};
 
 CpuidProbeState CpuidState = CpuidUntested;
 

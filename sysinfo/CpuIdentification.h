@@ -36,7 +36,11 @@ struct CpuidSource {
     const void* Context;
     // Inverts bit 21 of EFLAGS and reads it back: true when it changed.
     bool (*FlipIdFlag)(const void* context);
+    // Sub-leaf 0 where a leaf has sub-leaves.
     CpuidRegisters (*Cpuid)(const void* context, std::uint32_t leaf);
+    // XGETBV: the extended control register, EDX in the high half. Only to be asked where
+    // leaf 1 reports OSXSAVE; elsewhere the instruction faults.
+    std::uint64_t (*Xgetbv)(const void* context, std::uint32_t index);
 };
 
 inline constexpr std::uint32_t CpuLineSize = 260;

@@ -60,4 +60,15 @@ CpuidRegisters ExecuteCpuid(std::uint32_t leaf) {
     return r;
 }
 
+std::uint64_t ExecuteXgetbv(std::uint32_t index) {
+#if defined(__x86_64__) || defined(__i386__)
+    std::uint32_t low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(index));
+    return (std::uint64_t{high} << 32) | low;
+#else
+    (void)index;
+    return 0;
+#endif
+}
+
 }  // namespace quendle

@@ -110,10 +110,11 @@ TEST_F(CommandsTest, CopyPutsTheUpperRowsOnTheTerminalClipboard) {
     const CommandResult buffer = session.Tmux({"show-buffer"});
     ASSERT_EQ(buffer.ExitStatus, 0) << buffer.Errors;
     const std::vector<std::string> lines = Lines(buffer.Output);
-    ASSERT_EQ(lines.size(), 12u) << buffer.Output;
+    // 6 rows of header and titles, 2 for each of the seven filled slots.
+    ASSERT_EQ(lines.size(), 22u) << buffer.Output;
     EXPECT_EQ(lines.front(), "[code]");
     EXPECT_EQ(lines.back(), "[/code]");
-    for (int row = 0; row < 10; ++row) {
+    for (int row = 0; row < 20; ++row) {
         SCOPED_TRACE(row);
         const std::string& line = lines[static_cast<std::size_t>(row + 1)];
         EXPECT_EQ(SplitCharacters(line).size(), 90u);  // trailing spaces included

@@ -1,11 +1,12 @@
 // The main screen as the user sees it after the first pass: frame, header lines, table,
-// legend and their colours, the counts of the two timed slots, and the help and info
+// legend and their colours, the counts of the timed slots, and the help and info
 // screens found where the run command starts the bench.
 #include <gtest/gtest.h>
 
 #include <sys/utsname.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <regex>
 #include <sstream>
 
@@ -43,6 +44,21 @@ bool ProcessorHasSse42() {
     while (std::getline(in, line))
         if (line.rfind("flags", 0) == 0) return line.find(" sse4_2") != std::string::npos;
     return false;
+}
+
+// The flags the kernel reports, as " flag flag ... ", for whole-word lookups.
+std::string CpuFlags() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("flags", 0) == 0) return line.substr(line.find(':') + 1) + " ";
+    return {};
+}
+
+bool HasFlags(const std::string& flags, std::initializer_list<const char*> wanted) {
+    for (const char* flag : wanted)
+        if (flags.find(std::string(" ") + flag + " ") == std::string::npos) return false;
+    return true;
 }
 
 class MainScreenTest : public ::testing::Test {
@@ -154,6 +170,52 @@ TEST_F(MainScreenTest, TheTwoTimedSlotsShowFourGroupedCounts) {
             EXPECT_TRUE(std::regex_match(count, grouped)) << column << "," << row << ": '" << count << "'";
             EXPECT_NE(count.substr(0, 2), "0 ") << "a measured call costs cycles";
         }
+}
+
+// Slots 3 to 7: label, size and four counts, or N/A where this machine lacks what the
+// routine needs (the kernel lists an AVX flag only where it saves the registers); the
+// slots after them stay free.
+TEST_F(MainScreenTest, SlotsThreeToSevenShowTheirLabelsSizesAndCountsOrNA) {
+    const std::string flags = CpuFlags();
+    ASSERT_FALSE(flags.empty());
+    int level = 0;
+    for (const char* f : {"mmx", "sse", "sse2", "pni", "ssse3", "sse4_1", "sse4_2"}) level += HasFlags(flags, {f});
+    struct Slot {
+        int slot;
+        std::string label;
+        int requiredLevel;
+        bool usable;
+    };
+    const Slot slots[] = {
+        {3, "Quendle / SSE2 unpack", 3, HasFlags(flags, {"sse2"})},
+        {4, "Quendle / SSE4.1", 6, HasFlags(flags, {"sse4_1"})},
+        {5, "Quendle / AVX2", 7, HasFlags(flags, {"avx2"})},
+        {6, "Quendle / AVX-512BW", 7, HasFlags(flags, {"avx512f", "avx512bw"})},
+        {7, "Quendle / x86 scalar", 1, true},
+    };
+    const std::regex grouped(R"(\d{1,3}(\.\d{3})* *)");
+    for (const Slot& s : slots) {
+        const int row = 4 + 2 * s.slot;
+        SCOPED_TRACE(s.label);
+        EXPECT_EQ(session.Cells(4, row, 31), s.label + std::string(31 - s.label.size(), ' '));
+        const std::string size = session.Cells(37, row, 8);
+        EXPECT_TRUE(std::regex_match(size, std::regex("[1-9][0-9]* *"))) << "'" << size << "'";
+        for (int column : {47, 58, 69, 80}) {
+            const std::string result = session.Cells(column, row, 9);
+            if (s.usable && level >= s.requiredLevel) {
+                EXPECT_TRUE(std::regex_match(result, grouped)) << column << ": '" << result << "'";
+                EXPECT_NE(result.substr(0, 2), "0 ") << column;
+            } else {
+                EXPECT_EQ(result, "N/A      ") << column;
+            }
+        }
+    }
+    for (int slot = 8; slot <= 16; ++slot) {
+        const int row = 4 + 2 * slot;
+        EXPECT_EQ(session.Cells(4, row, 31), EmptyLabel + " ") << slot;
+        EXPECT_EQ(session.Cells(37, row, 8), "0       ") << slot;
+        for (int column : {47, 58, 69, 80}) EXPECT_EQ(session.Cells(column, row, 9), "         ") << slot;
+    }
 }
 
 TEST(ScreenFilesBesideTheBinary, HelpAndInfoAreFoundWhereTheRunCommandStartsTheBench) {

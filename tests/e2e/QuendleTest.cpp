@@ -109,12 +109,16 @@ TEST_F(QuendleTest, ShowsItsTitleInTheTerminalTitle) {
 TEST_F(QuendleTest, WritesTheSixteenSlotRowsAtTheirCells) {
     TmuxSession session;
     StartAndWaitForPass(session);
+    const char* const labels[] = {"Morvik / MMX",     "Dellan / SSE2",       "Quendle / SSE2 unpack",
+                                  "Quendle / SSE4.1", "Quendle / AVX2",      "Quendle / AVX-512BW",
+                                  "Quendle / x86 scalar"};
     for (int slot = 1; slot <= 16; ++slot) {
         const int row = 4 + 2 * slot;
         SCOPED_TRACE("slot " + std::to_string(slot));
         const std::string size = session.Cells(37, row, 8);
-        if (slot <= 2) {
-            EXPECT_EQ(session.Cells(4, row, 13), slot == 1 ? "Morvik / MMX " : "Dellan / SSE2");
+        if (slot <= 7) {
+            const std::string label = labels[slot - 1];
+            EXPECT_EQ(session.Cells(4, row, 31), label + std::string(31 - label.size(), ' '));
             EXPECT_TRUE(size[0] >= '1' && size[0] <= '9') << size;
         } else {
             EXPECT_EQ(session.Cells(4, row, 30), EmptyLabel);

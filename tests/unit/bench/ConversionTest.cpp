@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bench/Conversion.h"
 #include "bench/SlotTable.h"
+#include "bench/TimedEntries.h"
 #include "platform/Types.h"
 #include "screen/MainScreen.h"
+
+// The routines of slots 3 to 7 over buffers of the caller's: the same loop as the timed
+// routine, entered past its own two pointers (OVER_ENTRY).
+extern "C" {
+void WidenBytesSse2UnpackOver(void* destination, const void* source);
+void WidenBytesSse41Over(void* destination, const void* source);
+void WidenBytesAvx2Over(void* destination, const void* source);
+void WidenBytesAvx512BwOver(void* destination, const void* source);
+void WidenBytesX86Over(void* destination, const void* source);
+}
 
 namespace {
 
@@ -130,6 +143,72 @@ TEST(NarrowCells, DropsTheHighBytesOfCharacterAndAttribute) {
     EXPECT_EQ(narrowed[7199], 0xFF);
 }
 
+// The routines that read the MainScreen body, each with the instruction set it needs and
+// its way into the same loop over other buffers.
+struct BodyRoutine {
+    const char* name;
+    void (*routine)();
+    void (*over)(void* destination, const void* source);
+    quendle::InstructionSet needs;
+};
+
+const BodyRoutine BodyRoutines[] = {
+    {"SSE2 unpack", WidenBytesSse2Unpack, WidenBytesSse2UnpackOver, quendle::InstructionSet::Sse2},
+    {"SSE4.1", WidenBytesSse41, WidenBytesSse41Over, quendle::InstructionSet::Sse41},
+    {"AVX2", WidenBytesAvx2, WidenBytesAvx2Over, quendle::InstructionSet::Avx2},
+    {"AVX-512BW", WidenBytesAvx512Bw, WidenBytesAvx512BwOver, quendle::InstructionSet::Avx512Bw},
+    {"x86 scalar", WidenBytesX86, WidenBytesX86Over, quendle::InstructionSet::None},
+};
+
+bool Usable(const BodyRoutine& r) { return quendle::Has(quendle::UsableInstructionSets, r.needs); }
+
+TEST(WidenBytes, EachRoutineOfTheBodyGivesTheReferenceWords) {
+    const Packed before = [] { Packed p; std::memcpy(p.data(), MainScreen.Body.data(), p.size()); return p; }();
+    const Cells expected = WidenedByMmx(MainScreen.Body.data());
+    ASSERT_EQ(std::memcmp(quendle::ReferenceWidening().data(), expected.data(), expected.size()), 0);
+    for (const BodyRoutine& r : BodyRoutines) {
+        if (!Usable(r)) {
+            std::printf("%s: not usable on this machine, not run\n", r.name);
+            continue;
+        }
+        std::memset(ConversionTarget, 0xA5, sizeof ConversionTarget);
+        r.routine();
+        EXPECT_EQ(std::memcmp(ConversionTarget, expected.data(), expected.size()), 0) << r.name;
+        EXPECT_EQ(std::memcmp(MainScreen.Body.data(), before.data(), before.size()), 0) << r.name << " changed the source";
+    }
+}
+
+// Every byte value, in order and scattered, on the widest alignment any of them needs;
+// guards on both sides of the destination.
+TEST(WidenBytes, EachRoutineOfTheBodyWidensEveryByteValueAndWritesNoMore) {
+    constexpr std::size_t Guard = 64;
+    struct Source {
+        const char* name;
+        Packed bytes;
+    };
+    Source sources[2] = {{"ascending", {}}, {"scattered", TestSource()}};
+    for (std::size_t i = 0; i < 7200; ++i) sources[0].bytes[i] = static_cast<std::uint8_t>(i);
+    alignas(64) static Packed source;
+    alignas(64) static std::array<std::uint8_t, Guard + 14400 + Guard> out;
+    for (const BodyRoutine& r : BodyRoutines) {
+        if (!Usable(r)) continue;
+        for (const Source& s : sources) {
+            SCOPED_TRACE(std::string(r.name) + ", " + s.name);
+            source = s.bytes;
+            out.fill(0xCC);
+            r.over(out.data() + Guard, source.data());
+            for (std::size_t i = 0; i < 7200; ++i) {
+                ASSERT_EQ(out[Guard + 2 * i], source[i]) << "byte " << i;
+                ASSERT_EQ(out[Guard + 2 * i + 1], 0) << "byte " << i;
+            }
+            for (std::size_t i = 0; i < Guard; ++i) {
+                ASSERT_EQ(out[i], 0xCC) << "wrote before the destination";
+                ASSERT_EQ(out[Guard + 14400 + i], 0xCC) << "wrote past the destination";
+            }
+        }
+    }
+}
+
 // The proc sizes are the assembled lengths: each routine's last byte is its RET.
 TEST(ProcSize, IsTheLengthOfTheRoutineAsBuilt) {
     struct Case {
@@ -141,16 +220,26 @@ TEST(ProcSize, IsTheLengthOfTheRoutineAsBuilt) {
     };
 #if defined(__x86_64__)
     constexpr std::uint32_t mmxBytes = 25, sse2Bytes = 48;
+    constexpr std::uint32_t unpackBytes = 60, sse41Bytes = 65, avx2Bytes = 68, avx512Bytes = 45, x86Bytes = 37;
 #else
     constexpr std::uint32_t mmxBytes = 34, sse2Bytes = 41;
+    constexpr std::uint32_t unpackBytes = 53, sse41Bytes = 58, avx2Bytes = 61, avx512Bytes = 38, x86Bytes = 29;
 #endif
+    const auto code = [](auto* routine) { return reinterpret_cast<const void*>(routine); };
+    const auto& t = quendle::SlotTable;
     const Case cases[] = {
-        {quendle::SlotTable[0], "Morvik / MMX", reinterpret_cast<const void*>(&WidenBytesMmx), WidenBytesMmxLayout.Size, mmxBytes},
-        {quendle::SlotTable[1], "Dellan / SSE2", reinterpret_cast<const void*>(&WidenBytesSse2), WidenBytesSse2Layout.Size, sse2Bytes},
+        {t[0], "Morvik / MMX", code(&WidenBytesMmx), WidenBytesMmxLayout.Size, mmxBytes},
+        {t[1], "Dellan / SSE2", code(&WidenBytesSse2), WidenBytesSse2Layout.Size, sse2Bytes},
+        {t[2], "Quendle / SSE2 unpack", code(&WidenBytesSse2Unpack), Sse2UnpackSlotCode.Layout->Size, unpackBytes},
+        {t[3], "Quendle / SSE4.1", code(&WidenBytesSse41), Sse41SlotCode.Layout->Size, sse41Bytes},
+        {t[4], "Quendle / AVX2", code(&WidenBytesAvx2), Avx2SlotCode.Layout->Size, avx2Bytes},
+        {t[5], "Quendle / AVX-512BW", code(&WidenBytesAvx512Bw), Avx512BwSlotCode.Layout->Size, avx512Bytes},
+        {t[6], "Quendle / x86 scalar", code(&WidenBytesX86), X86SlotCode.Layout->Size, x86Bytes},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.slot.Label, c.label);
         EXPECT_EQ(c.slot.ProcSize, c.size) << c.label;
+        EXPECT_EQ(c.slot.Code->Routine, c.code) << c.label;
         EXPECT_EQ(c.size, c.asBuilt) << c.label;
         EXPECT_EQ(static_cast<const std::uint8_t*>(c.code)[c.size - 1], 0xC3) << c.label;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,14 @@ protected:
     void SetUp() override {
         testdouble::Reset();
         savedLevel = CpuLevel;
+        savedSets = UsableInstructionSets;
     }
-    void TearDown() override { CpuLevel = savedLevel; }
+    void TearDown() override {
+        CpuLevel = savedLevel;
+        UsableInstructionSets = savedSets;
+    }
     std::uint16_t savedLevel = 0;
+    InstructionSetBits savedSets = 0;
 };
 
 struct EntryCase {
@@ -40,6 +46,9 @@ struct EntryCase {
     EntryProc entry;
     std::uint16_t level;
 };
+
+std::uint32_t MmxSlotEntry(std::uint32_t* cell) { return SlotTable[0].Entry(cell); }
+std::uint32_t Sse2SlotEntry(std::uint32_t* cell) { return SlotTable[1].Entry(cell); }
 
 TEST_F(Harness, BelowTheRequiredLevelTouchesNothing) {
     const EntryCase cases[] = {
@@ -60,6 +69,42 @@ TEST_F(Harness, BelowTheRequiredLevelTouchesNothing) {
         EXPECT_EQ(NetCycles, -5) << c.name;
         EXPECT_TRUE(testdouble::Get().PriorityChanges.empty()) << c.name;
     }
+}
+
+// CpuLevel vouches for no extension in particular: at the highest level a slot whose
+// instruction set is not usable here still runs nothing.
+TEST_F(Harness, WithoutItsInstructionSetASlotRunsNothing) {
+    const InstructionSetBits machine = UsableInstructionSets;
+    int refused = 0;
+    for (const BenchSlot& slot : SlotTable) {
+        if (slot.Code == nullptr || slot.Feature == InstructionSet::None) continue;
+        SCOPED_TRACE(slot.Label);
+        ++refused;
+        testdouble::Reset();
+        CpuLevel = 7;
+        UsableInstructionSets = machine & ~BitOf(slot.Feature);
+        LoopCount = 1234;
+        LoopCounter = 77;
+        NetCycles = -5;
+        std::memset(ConversionTarget, 0x3C, sizeof ConversionTarget);
+        std::uint32_t cell = 0xDEADBEEF;
+        EXPECT_EQ(slot.Entry(&cell), StatusNotAvailable);
+        EXPECT_EQ(cell, 0xDEADBEEFu);
+        EXPECT_EQ(LoopCount, 1234u);
+        EXPECT_EQ(LoopCounter, 77u);
+        EXPECT_EQ(NetCycles, -5);
+        EXPECT_TRUE(testdouble::Get().PriorityChanges.empty());
+        EXPECT_EQ(ConversionTarget[0], 0x3C);
+        EXPECT_EQ(ConversionTarget[sizeof ConversionTarget - 1], 0x3C);
+    }
+    EXPECT_EQ(refused, 6);
+
+    // The scalar routine needs nothing beyond the level of the harness's own instructions.
+    UsableInstructionSets = BitOf(InstructionSet::None);
+    CpuLevel = 1;
+    std::uint32_t cell = 0;
+    EXPECT_EQ(SlotTable[6].Entry(&cell), StatusMeasured);
+    EXPECT_GT(cell, 0u);
 }
 
 TEST_F(Harness, MeasuresFromTheRequiredLevelUpAndLeavesNormalPriority) {
@@ -110,7 +155,9 @@ TEST_F(Harness, EndsTheMmxStateBeforeItCallsOut) {
     EXPECT_EQ(x * 4.0L, 6.0L);
 }
 
-bool Always() { return true; }
+// The harness around a test routine: only its windows are run.
+template <void (*Windows)()>
+constexpr TimedCode WindowsOnly{nullptr, nullptr, Windows, nullptr, nullptr, nullptr};
 
 TEST_F(Harness, WrongWordsAreABadBoyWhoseCountIsNotShown) {
     SetupConsole();
@@ -118,8 +165,8 @@ TEST_F(Harness, WrongWordsAreABadBoyWhoseCountIsNotShown) {
     PrepareNumberFormat();
     CpuLevel = 7;
     SlotTableType table = SlotTable;
-    table[2] = {"One byte wrong", TimeRoutine<1, Always, WidenOneByteWrongTimedWindows>, 9, nullptr};
-    table[3] = {"Writes nothing", TimeRoutine<1, Always, ReturnAtOnceTimedWindows>, 1, nullptr};
+    table[2] = {"One byte wrong", TimeRoutine<1, InstructionSet::None, WindowsOnly<WidenOneByteWrongTimedWindows>>, 9, nullptr};
+    table[3] = {"Writes nothing", TimeRoutine<1, InstructionSet::None, WindowsOnly<ReturnAtOnceTimedWindows>>, 1, nullptr};
     RunBenchmarkPassOver(table);
     for (int k = 1; k <= 4; ++k) {
         const int column = 36 + 11 * k;
@@ -136,7 +183,7 @@ TEST_F(Harness, WrongWordsAreABadBoyWhoseCountIsNotShown) {
 TEST_F(Harness, ABadBoyLeavesTheCycleCellAlone) {
     CpuLevel = 7;
     std::uint32_t cell = 12345;
-    EXPECT_EQ((TimeRoutine<1, Always, WidenOneByteWrongTimedWindows>(&cell)), StatusBadBoy);
+    EXPECT_EQ((TimeRoutine<1, InstructionSet::None, WindowsOnly<WidenOneByteWrongTimedWindows>>(&cell)), StatusBadBoy);
     EXPECT_EQ(cell, 12345u);
     // The right routine after it is measured again: nothing of the wrong one stays.
     EXPECT_EQ(Sse2SlotEntry(&cell), StatusMeasured);
@@ -178,6 +225,11 @@ class PassOverSlotTable : public Harness {
 protected:
     void SetUp() override {
         Harness::SetUp();
+        Prepare();
+    }
+    // A fresh console for each case; the level and sets to restore stay those of SetUp.
+    static void Prepare() {
+        testdouble::Reset();
         SetupConsole();
         LoadScreenGeometry(WholeScreenHeader);
         PrepareNumberFormat();
@@ -193,31 +245,49 @@ protected:
     }
 };
 
-TEST_F(PassOverSlotTable, WritesFourResultsForSlotsOneAndTwo) {
+TEST_F(PassOverSlotTable, WritesFourResultsForEveryTimedSlot) {
+    const InstructionSetBits machine = UsableInstructionSets;
+    constexpr InstructionSetBits Every = ~0u;
+    const InstructionSetBits sse2Era = BitOf(InstructionSet::None) | BitOf(InstructionSet::Mmx) | BitOf(InstructionSet::Sse2);
     struct Case {
         std::uint16_t level;
-        bool mmxMeasured, sse2Measured;
+        InstructionSetBits sets;  // as far as this machine has them
+        const char* measured;     // slots 1 to 7: x measured, - N/A
     };
-    const Case cases[] = {{0, false, false}, {2, true, false}, {3, true, true}, {7, true, true}};
+    const Case cases[] = {
+        {0, Every, "-------"},
+        {1, Every, "x-----x"},
+        {2, Every, "x-----x"},
+        {3, Every, "xxx---x"},
+        {6, Every, "xxxx--x"},
+        {7, Every, "xxxxxxx"},
+        {7, sse2Era, "xxx---x"},
+        {7, BitOf(InstructionSet::None), "------x"},
+    };
+    const char* labels[] = {"Morvik / MMX", "Dellan / SSE2", "Quendle / SSE2 unpack", "Quendle / SSE4.1",
+                            "Quendle / AVX2", "Quendle / AVX-512BW", "Quendle / x86 scalar"};
     for (const auto& c : cases) {
-        SetUp();
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", slots " + c.measured);
+        Prepare();
         CpuLevel = c.level;
+        UsableInstructionSets = c.sets & machine;
         RunBenchmarkPass();
-        EXPECT_EQ(testdouble::Text(4, 6, 12), "Morvik / MMX");
-        EXPECT_EQ(testdouble::Text(4, 8, 13), "Dellan / SSE2");
-        EXPECT_EQ(testdouble::Text(37, 6, 3), std::to_string(WidenBytesMmxLayout.Size) + " ");
-        EXPECT_EQ(testdouble::Text(37, 8, 3), std::to_string(WidenBytesSse2Layout.Size) + " ");
-        for (int k = 1; k <= 4; ++k) {
-            const int column = 36 + 11 * k;
-            const std::string mmx = testdouble::Text(column, 6, 10), sse2 = testdouble::Text(column, 8, 10);
-            if (c.mmxMeasured) EXPECT_TRUE(IsCount(mmx)) << c.level << " mmx test " << k << ": " << mmx;
-            else EXPECT_EQ(mmx.substr(0, 4), "N/A ") << c.level << " test " << k;
-            if (c.sse2Measured) EXPECT_TRUE(IsCount(sse2)) << c.level << " sse2 test " << k << ": " << sse2;
-            else EXPECT_EQ(sse2.substr(0, 4), "N/A ") << c.level << " test " << k;
+        int measuredSlots = 0;
+        for (int s = 1; s <= 7; ++s) {
+            const BenchSlot& slot = SlotTable[static_cast<std::size_t>(s - 1)];
+            const int row = SlotRow(s);
+            EXPECT_EQ(testdouble::Text(4, row, 31), std::string(labels[s - 1]).append(31 - std::strlen(labels[s - 1]), ' '));
+            EXPECT_EQ(testdouble::Text(37, row, 3), (std::to_string(slot.ProcSize) + "  ").substr(0, 3));
+            const bool measured = c.measured[s - 1] == 'x' && Has(machine, slot.Feature);
+            measuredSlots += measured;
+            for (int k = 1; k <= 4; ++k) {
+                const std::string field = testdouble::Text(36 + 11 * k, row, 10);
+                if (measured) EXPECT_TRUE(IsCount(field)) << "slot " << s << " test " << k << ": " << field;
+                else EXPECT_EQ(field.substr(0, 4), "N/A ") << "slot " << s << " test " << k;
+            }
         }
-        EXPECT_EQ(ReportRowCount, 10u);
-        const auto changes = testdouble::Get().PriorityChanges.size();
-        EXPECT_EQ(changes, 2u * 4u * (c.mmxMeasured + c.sse2Measured)) << c.level;
+        EXPECT_EQ(ReportRowCount, 20u);
+        EXPECT_EQ(testdouble::Get().PriorityChanges.size(), 2u * 4u * static_cast<unsigned>(measuredSlots));
     }
 }
 

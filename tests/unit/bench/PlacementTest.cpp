@@ -8,6 +8,7 @@
 #include "bench/Conversion.h"
 #include "bench/SlotTable.h"
 #include "bench/TimedEntries.h"
+#include "screen/MainScreen.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(Placement, EveryTimedSlotsCodeKeepsItsLoopsInOneLine) {
         EXPECT_EQ(slot.ProcSize, code.Layout->Size) << name;
         EXPECT_EQ(static_cast<const std::uint8_t*>(code.Routine)[code.Layout->Size - 1], 0xC3) << name;
 
-        const std::uintptr_t windows = Address(code.Windows);
+        const std::uintptr_t windows = Address(reinterpret_cast<const void*>(code.Windows));
         const TimedWindowsLayout& w = *code.WindowsLayout;
         EXPECT_EQ((windows + w.OverheadLoop) % Line, 0u) << name << " overhead loop";
         EXPECT_EQ((windows + w.MeasuredLoop) % Line, 0u) << name << " measured loop";
@@ -55,10 +56,17 @@ TEST(Placement, EveryTimedSlotsCodeKeepsItsLoopsInOneLine) {
 
         ExpectBatchPlacement(reinterpret_cast<const void*>(code.Batch), *code.BatchLayout, name + " batch");
     }
-    EXPECT_GE(timedSlots, 2);
+    EXPECT_EQ(timedSlots, 7);
     ExpectBatchPlacement(reinterpret_cast<const void*>(&EmptyBatch), EmptyBatchLayout, "empty batch");
 }
 
 TEST(Placement, ConversionTargetStartsALine) { EXPECT_EQ(Address(ConversionTarget) % Line, 0u); }
+
+// The source of the timed conversions: aligned loads need it, the others read it alike in
+// every build.
+TEST(Placement, TheMainScreenBodyStartsALine) {
+    EXPECT_EQ(Address(MainScreen.Body.data()) % Line, 0u);
+    EXPECT_EQ(Address(&MainScreen) + sizeof(ScreenHeader), Address(MainScreen.Body.data()));
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/testdouble/TestDouble.h"
 #include "sysinfo/CpuIdentification.h"
 #include "sysinfo/CpuidInstruction.h"
+#include "sysinfo/InstructionSets.h"
 
 namespace {
 
@@ -28,8 +29,11 @@ constexpr std::uint32_t AllEcx = Sse3 | Ssse3 | Sse41 | Sse42;
 struct FakeCpu {
     bool IdFlagToggles = true;
     std::map<std::uint32_t, CpuidRegisters> Leaves;
+    std::uint64_t Xcr0 = 0;
     mutable int IdFlagTests = 0;
     mutable int Queries = 0;
+    mutable std::map<std::uint32_t, int> LeafQueries;
+    mutable int XgetbvCalls = 0;
 
     CpuidSource Source() const {
         return {this,
@@ -41,8 +45,14 @@ struct FakeCpu {
                 [](const void* c, std::uint32_t leaf) {
                     const auto* cpu = static_cast<const FakeCpu*>(c);
                     ++cpu->Queries;
+                    ++cpu->LeafQueries[leaf];
                     const auto found = cpu->Leaves.find(leaf);
                     return found == cpu->Leaves.end() ? CpuidRegisters{} : found->second;
+                },
+                [](const void* c, std::uint32_t index) {
+                    const auto* cpu = static_cast<const FakeCpu*>(c);
+                    ++cpu->XgetbvCalls;
+                    return index == 0 ? cpu->Xcr0 : 0;
                 }};
     }
 };
@@ -220,6 +230,95 @@ TEST(ProbeCpu, StateMovesForwardOnlyAndIsNeverReset) {
         EXPECT_EQ(record.HasTsc, 1u);
         EXPECT_EQ(record.HasMmx, 0u);  // the second processor's answer, not a leftover
     }
+}
+
+// Leaf 1 ECX bit 27, leaf 7 EBX bits, XCR0 bits.
+constexpr std::uint32_t Osxsave = 1u << 27;
+constexpr std::uint32_t Avx2 = 1u << 5, Avx512F = 1u << 16, Avx512Bw = 1u << 30;
+constexpr std::uint64_t SseState = 1u << 1, AvxState = 1u << 2, OpmaskState = 1u << 5, ZmmHigh256 = 1u << 6,
+                        HighZmm = 1u << 7;
+constexpr std::uint64_t AvxXcr0 = 1 | SseState | AvxState;  // x87 too, as every system sets it
+constexpr std::uint64_t Avx512Xcr0 = AvxXcr0 | OpmaskState | ZmmHigh256 | HighZmm;
+
+// A processor of highest basic leaf highestBasic with leaf 1 EDX and ECX, leaf 7 EBX and XCR0.
+FakeCpu MakeSimdCpu(std::uint32_t highestBasic, std::uint32_t edx, std::uint32_t ecx, std::uint32_t leaf7Ebx,
+                    std::uint64_t xcr0) {
+    FakeCpu cpu = MakeCpu(highestBasic, edx, ecx, 0);
+    cpu.Leaves[7] = {0, leaf7Ebx, 0, 0};
+    cpu.Xcr0 = xcr0;
+    return cpu;
+}
+
+TEST(ProbeInstructionSets, ByRegisterTable) {
+    using quendle::InstructionSet;
+    using quendle::InstructionSetBits;
+    constexpr InstructionSetBits None = quendle::BitOf(InstructionSet::None), M = quendle::BitOf(InstructionSet::Mmx),
+                                 S2 = quendle::BitOf(InstructionSet::Sse2), S41 = quendle::BitOf(InstructionSet::Sse41),
+                                 A2 = quendle::BitOf(InstructionSet::Avx2),
+                                 A512 = quendle::BitOf(InstructionSet::Avx512Bw);
+    constexpr std::uint32_t Leaf1Edx = Tsc | Mmx | Sse | Sse2, Leaf1Ecx = AllEcx | Osxsave;
+    constexpr std::uint32_t AllLeaf7 = Avx2 | Avx512F | Avx512Bw;
+    struct Case {
+        const char* Label;
+        FakeCpu Cpu;
+        InstructionSetBits Expected;
+        bool AsksXgetbv;
+    };
+    FakeCpu noCpuid = MakeSimdCpu(0xD, Leaf1Edx, Leaf1Ecx, AllLeaf7, Avx512Xcr0);
+    noCpuid.IdFlagToggles = false;
+    const Case cases[] = {
+        {"no CPUID: only what needs nothing", noCpuid, None, false},
+        {"highest basic leaf 0", MakeSimdCpu(0, Leaf1Edx, Leaf1Ecx, AllLeaf7, Avx512Xcr0), None, false},
+        {"MMX alone", MakeSimdCpu(1, Mmx, 0, 0, 0), None | M, false},
+        {"SSE2 alone", MakeSimdCpu(1, Sse2, 0, 0, 0), None | S2, false},
+        {"SSE4.1 alone", MakeSimdCpu(1, 0, Sse41, 0, 0), None | S41, false},
+        {"every leaf 1 flag but the three", MakeSimdCpu(1, ~(Mmx | Sse2), ~(Sse41 | Osxsave), 0, 0), None, false},
+        {"AVX2 with its state", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, Avx2, AvxXcr0), None | M | S2 | S41 | A2, true},
+        {"AVX-512BW with its state", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, AllLeaf7, Avx512Xcr0),
+         None | M | S2 | S41 | A2 | A512, true},
+        {"every flag without OSXSAVE: XGETBV is not run", MakeSimdCpu(0xD, Leaf1Edx, AllEcx, AllLeaf7, Avx512Xcr0),
+         None | M | S2 | S41, false},
+        {"AVX2 without YMM state", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, Avx2, 1 | SseState), None | M | S2 | S41, true},
+        {"AVX2 without XMM state", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, Avx2, 1 | AvxState), None | M | S2 | S41, true},
+        {"AVX-512 with only the AVX state", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, AllLeaf7, AvxXcr0),
+         None | M | S2 | S41 | A2, true},
+        {"AVX-512 without the upper sixteen ZMM", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, AllLeaf7, Avx512Xcr0 & ~HighZmm),
+         None | M | S2 | S41 | A2, true},
+        {"AVX-512 without the opmasks", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, AllLeaf7, Avx512Xcr0 & ~OpmaskState),
+         None | M | S2 | S41 | A2, true},
+        {"AVX-512BW without AVX-512F", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, Avx2 | Avx512Bw, Avx512Xcr0),
+         None | M | S2 | S41 | A2, true},
+        {"AVX-512F without BW", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, Avx2 | Avx512F, Avx512Xcr0),
+         None | M | S2 | S41 | A2, true},
+        {"AVX-512BW without AVX2", MakeSimdCpu(7, Leaf1Edx, Leaf1Ecx, Avx512F | Avx512Bw, Avx512Xcr0),
+         None | M | S2 | S41 | A512, true},
+        {"leaf 7 missing: highest basic leaf 6", MakeSimdCpu(6, Leaf1Edx, Leaf1Ecx, AllLeaf7, Avx512Xcr0),
+         None | M | S2 | S41, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_EQ(quendle::ProbeInstructionSets(c.Cpu.Source()), c.Expected);
+        EXPECT_EQ(c.Cpu.XgetbvCalls, c.AsksXgetbv ? 1 : 0);
+        // Leaf 7 is read only from a processor that reports it.
+        const auto leaf7 = c.Cpu.LeafQueries.find(7);
+        if (leaf7 != c.Cpu.LeafQueries.end()) {
+            EXPECT_GE(c.Cpu.Leaves.at(0).Eax, 7u);
+        }
+    }
+}
+
+// The machine's sets, probed before anything asks for them.
+TEST(ProbeInstructionSets, ThisMachineAtStartUp) {
+    EXPECT_EQ(quendle::UsableInstructionSets, quendle::ProbeInstructionSets(quendle::MachineCpuid()));
+    EXPECT_TRUE(quendle::Has(quendle::UsableInstructionSets, quendle::InstructionSet::None));
+    const CpuidRegisters leaf1 = quendle::ExecuteCpuid(1);
+    EXPECT_EQ(quendle::Has(quendle::UsableInstructionSets, quendle::InstructionSet::Sse2), (leaf1.Edx & Sse2) != 0);
+    std::printf("usable here:");
+    const char* names[] = {"none", "MMX", "SSE2", "SSE4.1", "AVX2", "AVX-512BW"};
+    for (unsigned set = 0; set < 6; ++set)
+        if (quendle::Has(quendle::UsableInstructionSets, static_cast<quendle::InstructionSet>(set)))
+            std::printf(" %s", names[set]);
+    std::printf("\n");
 }
 
 TEST(CollapseSpaces, LeavesSingleSpacesBetweenWords) {

@@ -202,10 +202,10 @@ TEST(CommandLoopInTheDriver, KeysQueuedBeforeAPassAreTakenInOrderAfterIt) {
 
     EXPECT_EQ(quendle::RunProgram(), 0);
 
-    // Run cut the rows back to 6; only a second pass raises them to 10 again.
+    // Run cut the rows back to 6; only a second pass raises them to 20 again.
     ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[0].ReportRowCount, 10u);
-    EXPECT_EQ(reads[1].ReportRowCount, 10u);
+    EXPECT_EQ(reads[0].ReportRowCount, 20u);
+    EXPECT_EQ(reads[1].ReportRowCount, 20u);
     EXPECT_EQ(reads[1].RerunRequested, 0u);
     EXPECT_EQ(testdouble::Get().Console.PendingInput(), 0u);
     EXPECT_EQ(quendle::ExitRequested, 1u);
