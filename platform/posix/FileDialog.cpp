@@ -44,8 +44,7 @@ void DrawFileDialog(Overlay* overlay, FileDialogModel* model) {
         const bool selected = index == model->Selected();
         const std::uint16_t attribute =
             !selected ? BoxAttribute : (model->ListFocus() ? FocusAttribute : ButtonAttribute);
-        overlay->Text(listTop + row, 2, U" " + FitHead(name, w - 6) + U" ", w - 4, attribute,
-                      selected);
+        overlay->Text(listTop + row, 2, Padded(FitHead(name, w - 6)), w - 4, attribute, selected);
     }
     // Where the list goes on beyond the box.
     if (model->Top() > 0) overlay->Text(2, w - 8, U" more ", 6, BoxAttribute);

@@ -59,6 +59,16 @@ std::u32string FitTail(const std::u32string& text, int columns) {
     return ellipsis + kept;
 }
 
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on the + chain at -O3.
+std::u32string Padded(const std::u32string& text) {
+    std::u32string padded;
+    padded.reserve(text.size() + 2);
+    padded += U' ';
+    padded += text;
+    padded += U' ';
+    return padded;
+}
+
 std::u32string FitHead(const std::u32string& text, int columns) {
     if (TextWidth(text) <= columns) return text;
     if (columns <= 0) return {};
@@ -146,7 +156,7 @@ void Overlay::Frame(std::uint16_t attribute, const std::u32string& title) {
         Text(row, width_ - 1, std::u32string(1, g.Vertical), 1, attribute);
     }
     if (!title.empty()) {
-        const std::u32string shown = U" " + FitHead(title, width_ - 6) + U" ";
+        const std::u32string shown = Padded(FitHead(title, width_ - 6));
         Text(0, std::max((width_ - TextWidth(shown)) / 2, 1), shown, width_ - 2, attribute);
     }
 }

@@ -33,6 +33,8 @@ int TextWidth(const std::u32string& text);
 // where it was cut.
 std::u32string FitTail(const std::u32string& text, int columns);
 std::u32string FitHead(const std::u32string& text, int columns);
+// The text with one blank on either side, as list entries and titles stand in a box.
+std::u32string Padded(const std::u32string& text);
 
 class Overlay {
 public:
