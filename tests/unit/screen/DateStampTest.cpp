@@ -36,4 +36,17 @@ TEST(DateStamp, WritesDayMonthYearHourAndMinuteInTheCurrentAttribute) {
     }
 }
 
+TEST(DateStamp, NamesEveryMonth) {
+    constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (std::uint16_t month = 1; month <= 12; ++month) {
+        testdouble::Reset();
+        testdouble::Get().Time = {2031, month, 0, 9, 10, 20, 0, 0};
+        quendle::SetupConsole();
+        quendle::FormatDateStamp();
+        EXPECT_EQ(testdouble::Text(63, 0, 24), std::string("09-") + Months[month - 1] + "-2031 at 10:20 GMT")
+            << "month " << month;
+    }
+}
+
 }  // namespace
