@@ -34,6 +34,9 @@ bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::ui
 // Blocks until at least one record is queued. False when input cannot be read at all.
 bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length,
                        std::uint32_t* read);
+// The output mode of the standard output handle; false where standard output is no
+// console (a file or a pipe).
+bool GetConsoleMode(HANDLE console, std::uint32_t* mode);
 
 // Files (kernel32). WriteFile also writes to the standard output handle.
 HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t shareMode,
@@ -111,5 +114,20 @@ bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
 bool OpenCoreCycleCounter();
 std::uint64_t ReadCoreCycleCounter();
 [[noreturn]] void ExitProcess(std::uint32_t code);
+
+// Batch mode, the pass without a user: from this call on the console calls work on an
+// in-memory console (no real console or terminal is needed or touched), and writing to a
+// closed pipe fails as an error instead of ending the process.
+void StartMemoryConsole();
+
+// The performance counter (kernel32) and its rate in counts per second: a clock that
+// only moves forward, to tell the time-stamp counter's rate.
+bool QueryPerformanceCounter(std::int64_t* count);
+bool QueryPerformanceFrequency(std::int64_t* frequency);
+
+// Console text (the OEM code page) as UTF-8 (on Windows MultiByteToWideChar with
+// CP_OEMCP, then WideCharToMultiByte with CP_UTF8): the bytes written into out, with no
+// terminating zero, or 0 when they do not fit in size.
+std::uint32_t OemTextToUtf8(const char* text, std::uint32_t length, char* out, std::uint32_t size);
 
 }  // namespace platform

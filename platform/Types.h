@@ -18,6 +18,10 @@ inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 constexpr std::int32_t STD_INPUT_HANDLE = -10;
 constexpr std::int32_t STD_OUTPUT_HANDLE = -11;
 
+// Output modes of a console (GetConsoleMode).
+constexpr std::uint32_t ENABLE_PROCESSED_OUTPUT = 0x0001;
+constexpr std::uint32_t ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x0004;  // takes ANSI escape sequences
+
 struct COORD {
     std::int16_t X;
     std::int16_t Y;

@@ -1,5 +1,7 @@
 // The console calls over the process's virtual console. Each call that changes what the
 // screen shows draws the change at once: the pass writes its results one by one.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/Platform.h"
@@ -129,6 +131,14 @@ bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length
     std::uint32_t n = 0;
     while (n < length && console.PopInput(&records[n])) ++n;
     if (read) *read = n;
+    return true;
+}
+
+// Standard output is a console where it is a terminal, and a terminal takes escape
+// sequences as they come.
+bool GetConsoleMode(HANDLE console, std::uint32_t* mode) {
+    if (!IsOutput(console) || mode == nullptr || ::isatty(STDOUT_FILENO) != 1) return false;
+    *mode = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
     return true;
 }
 

@@ -157,6 +157,12 @@ bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length
     return true;
 }
 
+bool GetConsoleMode(HANDLE console, std::uint32_t* mode) {
+    if (console != testdouble::OutputHandle || mode == nullptr || !Get().OutputIsConsole) return false;
+    *mode = Get().OutputMode;
+    return true;
+}
+
 HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                    std::uint32_t creation, std::uint32_t) {
     State& s = Get();
@@ -467,6 +473,33 @@ bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
 // The steady figure's own tests feed counters of their own.
 bool OpenCoreCycleCounter() { return false; }
 std::uint64_t ReadCoreCycleCounter() { return 0; }
+
+// The double's console is in memory already.
+void StartMemoryConsole() { Get().MemoryConsoleStarted = true; }
+
+bool QueryPerformanceCounter(std::int64_t* count) {
+    if (count == nullptr) return false;
+    *count = Get().PerformanceCount;
+    Get().PerformanceCount += Get().PerformanceStep;
+    return true;
+}
+
+bool QueryPerformanceFrequency(std::int64_t* frequency) {
+    if (frequency == nullptr) return false;
+    *frequency = Get().PerformanceFrequency;
+    return true;
+}
+
+std::uint32_t OemTextToUtf8(const char* text, std::uint32_t length, char* out, std::uint32_t size) {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        char bytes[4];
+        const std::size_t count = Cp437ToUtf8(static_cast<std::uint8_t>(text[i]), bytes);
+        if (n + count > size) return 0;
+        for (std::size_t b = 0; b < count; ++b) out[n++] = bytes[b];
+    }
+    return n;
+}
 
 [[noreturn]] void ExitProcess(std::uint32_t code) { std::exit(static_cast<int>(code)); }
 

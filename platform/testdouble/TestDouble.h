@@ -40,6 +40,9 @@ struct State {
     bool InputFails = false;     // ReadConsoleInputA fails once the queue is empty
     // Runs as ReadConsoleInputA starts: the screen as the user sees it while the program waits.
     std::function<void()> OnInputRead;
+    // Standard output as a console (GetConsoleMode) with this mode; false: a file or a pipe.
+    bool OutputIsConsole = false;
+    std::uint32_t OutputMode = platform::ENABLE_PROCESSED_OUTPUT;
 
     // Files by name. Folders named here accept no new file.
     std::map<std::string, FakeFile> Files;
@@ -89,6 +92,10 @@ struct State {
 
     std::uint32_t PriorityClass = platform::NORMAL_PRIORITY_CLASS;
     std::vector<std::uint32_t> PriorityChanges;
+
+    bool MemoryConsoleStarted = false;
+    // The performance counter: each query moves it by PerformanceStep.
+    std::int64_t PerformanceCount = 0, PerformanceStep = 1000, PerformanceFrequency = 1000000000;
 };
 
 State& Get();

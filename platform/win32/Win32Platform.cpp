@@ -2,6 +2,7 @@
 // comdlg32 with the caller's arguments. Records whose layout matches the real one are
 // handed over as they are; the others are copied field by field.
 #include "platform/Platform.h"
+#include "platform/virtual/MemoryConsole.h"
 
 #include <cstddef>
 #include <cstring>
@@ -224,49 +225,59 @@ namespace platform {
 
 // Console.
 
-bool AllocConsole() { return ::AllocConsole() != 0; }
+bool AllocConsole() { return !memory::Active() && ::AllocConsole() != 0; }
 
 HANDLE GetStdHandle(std::int32_t nStdHandle) {
+    if (memory::Active()) return memory::GetStdHandle(nStdHandle);
     return ::GetStdHandle(static_cast<DWORD>(nStdHandle));
 }
 
 bool SetConsoleTitleA(const char* title) {
+    if (memory::Active()) return memory::SetConsoleTitleA(title);
     return ::SetConsoleTitleA(title) != 0;
 }
 
 bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) {
+    if (memory::Active()) return memory::GetConsoleCursorInfo(output, info);
     return ::GetConsoleCursorInfo(output, reinterpret_cast<::CONSOLE_CURSOR_INFO*>(info)) != 0;
 }
 
 bool SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) {
+    if (memory::Active()) return memory::SetConsoleCursorInfo(output, info);
     return ::SetConsoleCursorInfo(output, reinterpret_cast<const ::CONSOLE_CURSOR_INFO*>(info)) != 0;
 }
 
 bool SetConsoleScreenBufferSize(HANDLE output, COORD size) {
+    if (memory::Active()) return memory::SetConsoleScreenBufferSize(output, size);
     return ::SetConsoleScreenBufferSize(output, Real(size)) != 0;
 }
 
 bool GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
+    if (memory::Active()) return memory::GetConsoleScreenBufferInfo(output, info);
     return ::GetConsoleScreenBufferInfo(output, reinterpret_cast<::CONSOLE_SCREEN_BUFFER_INFO*>(info)) != 0;
 }
 
 bool SetConsoleWindowInfo(HANDLE output, bool absolute, const SMALL_RECT* window) {
+    if (memory::Active()) return memory::SetConsoleWindowInfo(output, absolute, window);
     return ::SetConsoleWindowInfo(output, absolute ? TRUE : FALSE, reinterpret_cast<const ::SMALL_RECT*>(window)) != 0;
 }
 
 bool WriteConsoleOutputA(HANDLE output, const CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
                          SMALL_RECT* region) {
+    if (memory::Active()) return memory::WriteConsoleOutputA(output, image, imageSize, imageOrigin, region);
     return ::WriteConsoleOutputA(output, reinterpret_cast<const ::CHAR_INFO*>(image), Real(imageSize),
                                  Real(imageOrigin), reinterpret_cast<::SMALL_RECT*>(region)) != 0;
 }
 
 bool ReadConsoleOutputA(HANDLE output, CHAR_INFO* image, COORD imageSize, COORD imageOrigin, SMALL_RECT* region) {
+    if (memory::Active()) return memory::ReadConsoleOutputA(output, image, imageSize, imageOrigin, region);
     return ::ReadConsoleOutputA(output, reinterpret_cast<::CHAR_INFO*>(image), Real(imageSize), Real(imageOrigin),
                                 reinterpret_cast<::SMALL_RECT*>(region)) != 0;
 }
 
 bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t length, COORD start,
                                  std::uint32_t* written) {
+    if (memory::Active()) return memory::FillConsoleOutputCharacterA(output, character, length, start, written);
     DWORD count = 0;
     const bool ok = ::FillConsoleOutputCharacterA(output, character, length, Real(start), &count) != 0;
     Report(written, count);
@@ -275,6 +286,7 @@ bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t le
 
 bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uint32_t length, COORD start,
                                 std::uint32_t* written) {
+    if (memory::Active()) return memory::FillConsoleOutputAttribute(output, attribute, length, start, written);
     DWORD count = 0;
     const bool ok = ::FillConsoleOutputAttribute(output, attribute, length, Real(start), &count) != 0;
     Report(written, count);
@@ -282,14 +294,17 @@ bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uin
 }
 
 bool SetConsoleCursorPosition(HANDLE output, COORD position) {
+    if (memory::Active()) return memory::SetConsoleCursorPosition(output, position);
     return ::SetConsoleCursorPosition(output, Real(position)) != 0;
 }
 
 bool SetConsoleTextAttribute(HANDLE output, std::uint16_t attribute) {
+    if (memory::Active()) return memory::SetConsoleTextAttribute(output, attribute);
     return ::SetConsoleTextAttribute(output, attribute) != 0;
 }
 
 bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::uint32_t* written) {
+    if (memory::Active()) return memory::WriteConsoleA(output, text, count, written);
     DWORD done = 0;
     const bool ok = ::WriteConsoleA(output, text, count, &done, nullptr) != 0;
     Report(written, done);
@@ -297,10 +312,19 @@ bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::ui
 }
 
 bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length, std::uint32_t* read) {
+    if (memory::Active()) return memory::ReadConsoleInputA(input, records, length, read);
     DWORD done = 0;
     const bool ok = ::ReadConsoleInputA(input, reinterpret_cast<::INPUT_RECORD*>(records), length, &done) != 0;
     Report(read, done);
     return ok;
+}
+
+// The in-memory console of batch mode is nobody's terminal.
+bool GetConsoleMode(HANDLE console, std::uint32_t* mode) {
+    DWORD value = 0;
+    if (memory::Active() || mode == nullptr || ::GetConsoleMode(console, &value) == 0) return false;
+    *mode = value;
+    return true;
 }
 
 // Files.
@@ -318,6 +342,9 @@ bool ReadFile(HANDLE file, void* buffer, std::uint32_t count, std::uint32_t* rea
 }
 
 bool WriteFile(HANDLE file, const void* buffer, std::uint32_t count, std::uint32_t* written) {
+    // Standard output of the memory console is that console, as a real one's is.
+    if (memory::Active() && file == memory::GetStdHandle(OurStdOutputHandle))
+        return memory::WriteConsoleA(file, buffer, count, written);
     DWORD done = 0;
     const bool ok = ::WriteFile(file, buffer, count, &done, nullptr) != 0;
     Report(written, done);
@@ -518,6 +545,35 @@ bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
 // Windows lets no user program read the core cycle counters.
 bool OpenCoreCycleCounter() { return false; }
 std::uint64_t ReadCoreCycleCounter() { return 0; }
+
+// A closed pipe is an error of WriteFile here already.
+void StartMemoryConsole() { memory::Start(); }
+
+bool QueryPerformanceCounter(std::int64_t* count) {
+    LARGE_INTEGER value{};
+    if (count == nullptr || !::QueryPerformanceCounter(&value)) return false;
+    *count = value.QuadPart;
+    return true;
+}
+
+bool QueryPerformanceFrequency(std::int64_t* frequency) {
+    LARGE_INTEGER value{};
+    if (frequency == nullptr || !::QueryPerformanceFrequency(&value)) return false;
+    *frequency = value.QuadPart;
+    return true;
+}
+
+std::uint32_t OemTextToUtf8(const char* text, std::uint32_t length, char* out, std::uint32_t size) {
+    if (length == 0) return 0;
+    // Console text is a row at a time: 90 characters, never more than a screen.
+    wchar_t wide[4096];
+    if (length > sizeof wide / sizeof wide[0]) return 0;
+    const int characters = ::MultiByteToWideChar(CP_OEMCP, 0, text, static_cast<int>(length), wide,
+                                                 static_cast<int>(sizeof wide / sizeof wide[0]));
+    if (characters <= 0) return 0;
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, characters, out, static_cast<int>(size), nullptr, nullptr);
+    return bytes > 0 ? static_cast<std::uint32_t>(bytes) : 0;
+}
 
 [[noreturn]] void ExitProcess(std::uint32_t code) {
     ::ExitProcess(code);

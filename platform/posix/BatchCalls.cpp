@@ -1,0 +1,38 @@
+// The calls of batch mode on Linux: the console is the virtual one already, so the pass
+// only needs the terminal front end not to start, and a closed pipe to be an error.
+#include <csignal>
+#include <ctime>
+
+#include "platform/Platform.h"
+#include "platform/virtual/Cp437.h"
+
+namespace platform {
+
+void StartMemoryConsole() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool QueryPerformanceCounter(std::int64_t* count) {
+    timespec now{};
+    if (count == nullptr || ::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+    *count = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return true;
+}
+
+bool QueryPerformanceFrequency(std::int64_t* frequency) {
+    if (frequency == nullptr) return false;
+    *frequency = 1000000000;
+    return true;
+}
+
+// The console's code page here is 437.
+std::uint32_t OemTextToUtf8(const char* text, std::uint32_t length, char* out, std::uint32_t size) {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        char bytes[4];
+        const std::size_t count = Cp437ToUtf8(static_cast<std::uint8_t>(text[i]), bytes);
+        if (n + count > size) return 0;
+        for (std::size_t b = 0; b < count; ++b) out[n++] = bytes[b];
+    }
+    return n;
+}
+
+}  // namespace platform
