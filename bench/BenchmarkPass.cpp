@@ -8,6 +8,7 @@
 namespace quendle {
 
 std::uint32_t ReportRowCount = ReportRowsAtStart;
+std::array<SlotResults, SlotCount> PassResults{};
 
 namespace {
 std::uint32_t CycleCell = 0;
@@ -30,12 +31,17 @@ void RunBenchmarkPassOver(const SlotTableType& table) {
         const int sizeLength = std::snprintf(sizeText, sizeof sizeText, "%u", slot.ProcSize);
         PutText(ProcSizeColumn, row, sizeText, static_cast<std::uint32_t>(sizeLength));
 
+        SlotResults& results = PassResults[static_cast<std::size_t>(s - 1)];
+        results = {0, {StatusEmpty, StatusEmpty, StatusEmpty, StatusEmpty}, {}};
         int column = 36;
         for (std::uint32_t k = 1; k <= RunsPerSlot; ++k) {
             const char* text = nullptr;
             int length = 0;
             const auto status = static_cast<SlotStatus>(slot.Entry(&CycleCell) & 3u);
             if (status == StatusEmpty) break;
+            results.Status[results.Answers] = status;
+            if (status == StatusMeasured) results.Count[results.Answers] = CycleCell;
+            ++results.Answers;
             switch (status) {
             case StatusMeasured:
                 std::snprintf(DecimalText.data(), DecimalText.size(), "%u", CycleCell);

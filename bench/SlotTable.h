@@ -42,6 +42,15 @@ extern "C" std::uint32_t EmptySlotEntry(std::uint32_t* cycleCell);
 // Screen rows the clipboard report copies.
 extern std::uint32_t ReportRowCount;
 
+// What the last pass got from each slot, beside what it wrote on the screen: the answers
+// up to the first StatusEmpty, with the count of each StatusMeasured.
+struct SlotResults {
+    std::uint32_t Answers;  // 0 for an empty slot
+    std::array<SlotStatus, RunsPerSlot> Status;
+    std::array<std::uint32_t, RunsPerSlot> Count;
+};
+extern std::array<SlotResults, SlotCount> PassResults;
+
 constexpr int SlotRow(int slot) { return 4 + 2 * slot; }
 constexpr int LabelColumn = 4;
 constexpr int ProcSizeColumn = 37;

@@ -44,6 +44,20 @@ const CycleCounters& MachineCounters() {
     return counters;
 }
 
+std::uint64_t MeasureTscRate() {
+    std::int64_t frequency = 0, start = 0, now = 0;
+    if (!platform::QueryPerformanceFrequency(&frequency) || frequency <= 0 ||
+        !platform::QueryPerformanceCounter(&start))
+        return 0;
+    const std::uint64_t firstTick = ReadFencedTsc();
+    do {
+        if (!platform::QueryPerformanceCounter(&now)) return 0;
+    } while (now - start < frequency / 20);
+    const std::uint64_t ticks = ReadFencedTsc() - firstTick;
+    return static_cast<std::uint64_t>(static_cast<double>(ticks) * static_cast<double>(frequency) /
+                                      static_cast<double>(now - start));
+}
+
 std::uint32_t PerCallCycles(std::uint64_t least, std::uint64_t leastEmpty, std::uint32_t calls) {
     if (least <= leastEmpty || calls == 0) return 0;
     const std::uint64_t perCall = (least - leastEmpty + calls / 2) / calls;

@@ -46,6 +46,10 @@ const CycleCounters& MachineCounters();
 // rounded, 0 where the empty loop came out dearer. Runs at high priority.
 SteadyFigure MeasureSteadyFigure(BatchProc batch, const CycleCounters& counters = MachineCounters());
 
+// The time-stamp counter's rate in ticks per second, measured against the platform's
+// performance counter over about 50 ms; 0 where the platform has no such clock.
+std::uint64_t MeasureTscRate();
+
 // (least - leastEmpty) / calls rounded to nearest, halves up; 0 below zero.
 std::uint32_t PerCallCycles(std::uint64_t least, std::uint64_t leastEmpty, std::uint32_t calls);
 
