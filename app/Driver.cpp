@@ -51,7 +51,7 @@ void ShowCpuLine() {
 }
 }  // namespace
 
-int RunProgram() {
+void StartUp() {
     ResetDriverState();
 
     PrepareNumberFormat();
@@ -67,12 +67,19 @@ int RunProgram() {
     ShowOsLine();
     ShowCpuLine();
     SetTextColor(14, 1);
+}
 
+void RunPassAndCapture() {
+    RunBenchmarkPass();
+    ExitRequested = 0;
+    ReadScreen(ResultsCapture);
+    RerunRequested = 0;
+}
+
+int RunProgram() {
+    StartUp();
     for (;;) {
-        RunBenchmarkPass();
-        ExitRequested = 0;
-        ReadScreen(ResultsCapture);
-        RerunRequested = 0;
+        RunPassAndCapture();
         CommandLoop();
         if (ExitRequested == 1 || RerunRequested != 1) break;
     }

@@ -1,4 +1,24 @@
+#include <cstdio>
+
+#include "app/Batch.h"
+#include "app/CommandLine.h"
+#include "app/Compare.h"
 #include "app/Driver.h"
 #include "platform/Platform.h"
 
-int main() { platform::RunConsoleProgram(quendle::RunProgram); }
+int main(int argc, char** argv) {
+    using namespace quendle;
+    const CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.Mode) {
+    case RunMode::Interactive: platform::RunConsoleProgram(RunProgram);
+    case RunMode::Help: return WriteStandardOutput(UsageText) ? 0 : 1;
+    case RunMode::Version: return WriteStandardOutput(VersionText()) ? 0 : 1;
+    case RunMode::Report: return RunBatch(BatchFormat::Report);
+    case RunMode::Json: return RunBatch(BatchFormat::Json);
+    case RunMode::Compare: return RunCompare(line.Files[0], line.Files[1], CompareFormat::Text);
+    case RunMode::CompareJson: return RunCompare(line.Files[0], line.Files[1], CompareFormat::Json);
+    case RunMode::Refused: break;
+    }
+    std::fprintf(stderr, "%s\n", line.Refusal);
+    return 2;
+}

@@ -1,0 +1,23 @@
+// Batch mode: one pass with no user and no terminal, its results on standard output.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace quendle {
+
+enum class BatchFormat { Report, Json };
+
+// The whole run: start-up and one pass over an in-memory console, then the output.
+// 0, or 1 when standard output did not take it (with a line on standard error).
+int RunBatch(BatchFormat format);
+
+// The clipboard report of the last pass in UTF-8, one "\n" per line.
+std::string ReportText();
+// The last pass as one JSON document (its keys are documented in the README).
+std::string JsonText();
+
+// All of text onto standard output; false, with a line on standard error, when it failed.
+bool WriteStandardOutput(const std::string& text);
+
+}  // namespace quendle

@@ -1,0 +1,111 @@
+#include "app/CommandLine.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace quendle {
+
+namespace {
+
+struct OptionEntry {
+    std::string_view Name;
+    RunMode Mode;
+    int Operands;              // file names that follow the option
+    const char* OperandNames;  // how the refusal names them
+};
+
+constexpr std::array<OptionEntry, 6> Options{{
+    {"--help", RunMode::Help, 0, nullptr},
+    {"-h", RunMode::Help, 0, nullptr},
+    {"--version", RunMode::Version, 0, nullptr},
+    {"--report", RunMode::Report, 0, nullptr},
+    {"--json", RunMode::Json, 0, nullptr},
+    {"--compare", RunMode::Compare, 2, "two file names, OLD.json NEW.json"},
+}};
+
+// Two options that make one mode together, in either order.
+struct PairEntry {
+    RunMode First, Second, Together;
+};
+
+constexpr std::array<PairEntry, 1> Pairs{{
+    {RunMode::Compare, RunMode::Json, RunMode::CompareJson},
+}};
+
+std::array<char, 200> RefusalText{};
+
+CommandLine Refuse(const char* format, const char* argument, const char* more = "") {
+    std::snprintf(RefusalText.data(), RefusalText.size(), format, argument, more);
+    return {RunMode::Refused, RefusalText.data(), {nullptr, nullptr}};
+}
+
+const OptionEntry* FindOption(std::string_view name) {
+    for (const OptionEntry& entry : Options)
+        if (entry.Name == name) return &entry;
+    return nullptr;
+}
+
+RunMode Paired(RunMode one, RunMode other) {
+    for (const PairEntry& pair : Pairs)
+        if ((pair.First == one && pair.Second == other) || (pair.First == other && pair.Second == one))
+            return pair.Together;
+    return RunMode::Refused;
+}
+
+}  // namespace
+
+const char UsageText[] =
+    "New Quendle 1.30: a bench for x86 routines that widen a byte string into a word string.\n"
+    "Each routine of the table is timed four times with the time-stamp counter (cycles per\n"
+    "call, the cost of an empty loop taken away) in a 90 x 40 text console.\n"
+    "\n"
+    "Usage: quendle [option]\n"
+    "  (no option)   the interactive bench in this terminal\n"
+    "  --report      one pass without a terminal; print the results as the C key copies them\n"
+    "  --json        one pass without a terminal; print the results as one JSON document\n"
+    "  --compare OLD.json NEW.json\n"
+    "                compare two runs saved with --json, slot by slot: faster, slower or the\n"
+    "                same within noise; with --json as well, the comparison as JSON\n"
+    "  --version     print the version and the build\n"
+    "  -h, --help    print this text\n"
+    "\n"
+    "Keys of the interactive bench:\n"
+    "  R  run the measurements again      C  copy the results as a [code] post\n"
+    "  S  save the screen as a POP file   V  view a POP file\n"
+    "  H or F1  help    I  info           E  exit with a question    Esc  exit at once\n";
+
+const char* VersionText() {
+    static std::array<char, 160> text{};
+    std::snprintf(text.data(), text.size(), "New Quendle 1.30\nbuilt for %s with %s\n", QUENDLE_BUILD_TARGET,
+                  QUENDLE_BUILD_COMPILER);
+    return text.data();
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CommandLine line{RunMode::Interactive, nullptr, {nullptr, nullptr}};
+    int options = 0;
+    for (int i = 1; i < argc; ++options) {
+        const char* name = argv[i++];
+        const OptionEntry* entry = FindOption(name);
+        if (entry == nullptr && name[0] == '-')
+            return Refuse("quendle: unknown option '%s' (see quendle --help)", name);
+        if (entry == nullptr) return Refuse("quendle: unexpected argument '%s' (see quendle --help)", name);
+        const RunMode mode = options == 0   ? entry->Mode
+                             : options == 1 ? Paired(line.Mode, entry->Mode)
+                                            : RunMode::Refused;
+        if (mode == RunMode::Refused)
+            return Refuse("quendle: one option at a time, not '%s' as well (see quendle --help)", name);
+        // An option where a file name belongs means the names are missing.
+        for (int k = 0; k < entry->Operands; ++k, ++i) {
+            if (i >= argc || FindOption(argv[i]) != nullptr)
+                return Refuse("quendle: '%s' takes %s (see quendle --help)", name, entry->OperandNames);
+            line.Files[static_cast<std::size_t>(k)] = argv[i];
+        }
+        line.Mode = mode;
+    }
+    return line;
+}
+
+}  // namespace quendle

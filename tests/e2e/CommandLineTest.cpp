@@ -1,0 +1,264 @@
+// The real binary's options, run as scripts and CI run it: no terminal, no TERM, standard
+// input and output not a terminal.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/TmuxSession.h"
+
+namespace {
+
+struct Outcome {
+    int Status;
+    std::string Out, Err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the bench with these arguments; standard output goes to outPath (a scratch file
+// unless given), standard error to a scratch file, standard input from /dev/null.
+Outcome RunBench(std::vector<std::string> arguments, const char* outPath = nullptr) {
+    char directory[] = "/tmp/quendle-cli-XXXXXX";
+    EXPECT_NE(::mkdtemp(directory), nullptr);
+    const std::string out = outPath != nullptr ? outPath : std::string(directory) + "/out";
+    const std::string err = std::string(directory) + "/err";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::unsetenv("TERM");
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(QUENDLE_BINARY)};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(QUENDLE_BINARY, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                    outPath != nullptr ? std::string() : ReadAll(out), ReadAll(err)};
+    ::unlink(err.c_str());
+    if (outPath == nullptr) ::unlink(out.c_str());
+    ::rmdir(directory);
+    return outcome;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Characters, not bytes: the box-drawing characters are three bytes each in UTF-8.
+std::size_t Characters(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
+    return count;
+}
+
+TEST(CommandLine, EachOptionItsStatusAndItsStream) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        int Status;
+        const char* Out;  // text standard output must hold; null: nothing at all
+        const char* Err;  // the same for standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: quendle [option]", nullptr},
+        {{"-h"}, 0, "--report", nullptr},
+        {{"--version"}, 0, "New Quendle 1.30\nbuilt for Linux", nullptr},
+        {{"--verbose"}, 2, nullptr, "unknown option '--verbose' (see quendle --help)"},
+        {{"--report", "--json"}, 2, nullptr, "one option at a time"},
+        {{"--help", "extra"}, 2, nullptr, "'extra'"},
+        {{"--compare", "only.json"}, 2, nullptr, "'--compare' takes two file names"},
+        {{"--compare", "/nonexistent/old.json", "/nonexistent/new.json"}, 2, nullptr,
+         "quendle: /nonexistent/old.json: no such file\n"},
+        {{"--compare", "/dev/null", "/dev/null", "--json"}, 2, nullptr, "quendle: /dev/null: is empty\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunBench(c.Arguments);
+        const std::string shown = c.Arguments.front();
+        EXPECT_EQ(outcome.Status, c.Status) << shown;
+        if (c.Out != nullptr) EXPECT_NE(outcome.Out.find(c.Out), std::string::npos) << shown << ": " << outcome.Out;
+        else EXPECT_EQ(outcome.Out, "") << shown;
+        if (c.Err != nullptr) EXPECT_NE(outcome.Err.find(c.Err), std::string::npos) << shown << ": " << outcome.Err;
+        else EXPECT_EQ(outcome.Err, "") << shown;
+    }
+}
+
+TEST(CommandLine, ReportIsTheCopiedTextInUtf8) {
+    const Outcome outcome = RunBench({"--report"});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Err, "");
+    const std::vector<std::string> lines = Lines(outcome.Out);
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_EQ(lines.front(), "[code]");
+    EXPECT_EQ(lines.back(), "[/code]");
+    EXPECT_EQ(outcome.Out.find('\r'), std::string::npos) << "LF line ends";
+    std::size_t slotRows = 0;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        EXPECT_EQ(Characters(lines[i]), 90u) << "row " << i - 1 << ": " << lines[i];
+        if (lines[i].rfind("│0", 0) == 0 || lines[i].rfind("│1", 0) == 0) ++slotRows;
+    }
+    EXPECT_EQ(lines[1].rfind("┌─", 0), 0u);
+    EXPECT_NE(lines[2].find("OS  : "), std::string::npos);
+    EXPECT_NE(lines[3].find("CPU : "), std::string::npos);
+    EXPECT_NE(lines[5].find("Algorithm notes"), std::string::npos);
+    // The report holds the header and two rows for every slot with a routine.
+    EXPECT_GE(slotRows, 2u);
+    EXPECT_EQ(lines.size() - 2, 6 + 2 * slotRows);
+}
+
+TEST(CommandLine, JsonParsesWithEveryKeyAndSixteenSlots) {
+    const Outcome outcome = RunBench({"--json"});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    const nlohmann::json document = nlohmann::json::parse(outcome.Out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << outcome.Out;
+    for (const char* key : {"program", "version", "date", "os", "cpu", "cpu_level", "tsc_hz", "core_cycles", "slots"})
+        EXPECT_TRUE(document.contains(key)) << key;
+    EXPECT_EQ(document["program"], "New Quendle");
+    EXPECT_TRUE(document["tsc_hz"].is_number_unsigned());
+    ASSERT_EQ(document["slots"].size(), 16u);
+    int measured = 0;
+    for (const auto& slot : document["slots"]) {
+        ASSERT_EQ(slot["readings"].size(), 4u);
+        const std::string status = slot["status"];
+        if (status == "measured") {
+            ++measured;
+            for (const auto& reading : slot["readings"]) EXPECT_TRUE(reading.is_number_unsigned());
+            EXPECT_TRUE(slot["steady"]["tsc"].is_number_unsigned());
+            EXPECT_EQ(slot["steady"]["core"].is_null(), !document["core_cycles"].get<bool>());
+        } else {
+            EXPECT_TRUE(status == "empty" || status == "n/a") << status;
+            for (const auto& reading : slot["readings"]) EXPECT_TRUE(reading.is_null());
+        }
+    }
+    EXPECT_GE(measured, 2);  // MMX and SSE2 on any processor these tests run on
+}
+
+TEST(CommandLine, ARunComparedWithItselfIsTheSameInEverySlot) {
+    e2e::TempFolder folder;
+    const std::string run = folder.Path() + "/run.json";
+    const Outcome saved = RunBench({"--json"}, run.c_str());
+    ASSERT_EQ(saved.Status, 0) << saved.Err;
+    const nlohmann::json document = nlohmann::json::parse(ReadAll(run), nullptr, false);
+    ASSERT_FALSE(document.is_discarded());
+
+    const Outcome text = RunBench({"--compare", run, run});
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Err, "");
+    EXPECT_EQ(text.Out.find('\x1b'), std::string::npos) << "no colour where standard output is a file";
+    for (const std::string& line : Lines(text.Out)) EXPECT_LE(Characters(line), 90u) << line;
+    const Outcome json = RunBench({"--compare", run, run, "--json"});
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    const nlohmann::json comparison = nlohmann::json::parse(json.Out, nullptr, false);
+    ASSERT_FALSE(comparison.is_discarded()) << json.Out;
+
+    std::size_t rows = 0, measured = 0;
+    for (const auto& slot : document["slots"]) {
+        const std::string status = slot["status"];
+        if (status == "empty") continue;
+        char start[8];
+        std::snprintf(start, sizeof start, "  %02d  ", slot["number"].get<int>());
+        const std::string expected = status == "measured" ? "same" : status;
+        bool found = false;
+        for (const std::string& line : Lines(text.Out)) {
+            if (line.rfind(start, 0) != 0) continue;
+            found = true;
+            EXPECT_EQ(line.substr(line.size() - expected.size()), expected) << line;
+        }
+        EXPECT_TRUE(found) << start << "\n" << text.Out;
+        ASSERT_LT(rows, comparison["slots"].size());
+        const auto& compared = comparison["slots"][rows++];
+        EXPECT_EQ(compared["number"], slot["number"]);
+        EXPECT_EQ(compared["verdict"], expected);
+        if (status != "measured") continue;
+        ++measured;
+        EXPECT_EQ(compared["ratio"], 1.0);
+        EXPECT_EQ(compared["p"], 1.0);
+    }
+    EXPECT_EQ(comparison["slots"].size(), rows);
+    EXPECT_GE(measured, 2u);
+    EXPECT_EQ(comparison["clock"], document["core_cycles"].get<bool>() ? "core" : "tsc");
+}
+
+// Two small runs, the new one faster in slot 1, slower in slot 2, alike in slot 3.
+void WriteFasterAndSlower(const std::string& folder) {
+    const auto run = [](const std::vector<double>& lows) {
+        nlohmann::json slots = nlohmann::json::array();
+        for (std::size_t s = 0; s < lows.size(); ++s) {
+            nlohmann::json samples = nlohmann::json::array();
+            for (int i = 0; i < 50; ++i) samples.push_back(lows[s] + i);
+            slots.push_back({{"number", s + 1},
+                             {"label", "Morvik / MMX"},
+                             {"status", "measured"},
+                             {"steady", {{"tsc", static_cast<int>(lows[s])}, {"core", nullptr}}},
+                             {"samples", {{"tsc", samples}, {"core", nullptr}}}});
+        }
+        return nlohmann::json{{"program", "New Quendle"}, {"date", "2026-12-21T01:35:14Z"}, {"os", "Linux"},
+                              {"cpu", "Test CPU"},        {"core_cycles", false},            {"slots", slots}}
+            .dump();
+    };
+    std::ofstream(folder + "/old.json") << run({1000, 1000, 700});
+    std::ofstream(folder + "/new.json") << run({800, 1200, 700});
+}
+
+TEST(CommandLine, ColourOnATerminalUnlessNoColorIsSet) {
+    if (e2e::TmuxVersion().empty()) GTEST_FAIL() << "tmux is needed";
+    struct Case {
+        const char* NoColour;
+        int Faster, Slower;  // the verdicts' foreground colours
+    };
+    // An empty NO_COLOR counts as none; the pane gets one either way, whatever the tests run with.
+    for (const Case c : {Case{"NO_COLOR=", 2, 1}, Case{"NO_COLOR=1", -1, -1}}) {
+        e2e::TmuxSession session({90, 40, "tmux-256color", {c.NoColour}});
+        WriteFasterAndSlower(session.WorkingFolder());
+        ASSERT_TRUE(session.Start({e2e::QuendleBinary(), "--compare", "old.json", "new.json"})) << session.LastError();
+        ASSERT_TRUE(session.WaitForExit()) << e2e::Dump(session);
+        EXPECT_EQ(session.PaneDeadStatus(), 0) << e2e::Dump(session);
+        const std::vector<std::string> screen = session.Screen();
+        const std::vector<std::vector<e2e::CellStyle>> styles = session.ScreenStyles();
+        int checked = 0;
+        for (std::size_t row = 0; row < screen.size() && row < styles.size(); ++row) {
+            const std::string& line = screen[row];  // ASCII: a byte is a column
+            for (const auto& [verdict, colour] :
+                 {std::pair{"faster", c.Faster}, std::pair{"slower", c.Slower}, std::pair{"same", -1}}) {
+                const std::size_t at = line.rfind(std::string("  ") + verdict);
+                if (line.rfind("  0", 0) != 0 || at == std::string::npos || at + 2 >= styles[row].size()) continue;
+                ++checked;
+                EXPECT_EQ(styles[row][at + 2].Foreground, colour) << c.NoColour << ": " << line;
+                EXPECT_EQ(styles[row][0].Foreground, -1) << "only the verdict is coloured: " << line;
+            }
+        }
+        EXPECT_EQ(checked, 3) << e2e::Dump(session);
+    }
+}
+
+TEST(CommandLine, AFullDiskIsAFailureWithAMessage) {
+    for (const char* option : {"--report", "--json", "--help"}) {
+        const Outcome outcome = RunBench({option}, "/dev/full");
+        EXPECT_EQ(outcome.Status, 1) << option;
+        EXPECT_NE(outcome.Err.find("standard output"), std::string::npos) << option << ": " << outcome.Err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Batch mode over the test double: the options, and the two outputs of one pass.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Batch.h"
+#include "app/CommandLine.h"
+#include "app/Driver.h"
+#include "app/SharedState.h"
+#include "bench/SlotTable.h"
+#include "platform/testdouble/TestDouble.h"
+#include "platform/virtual/Cp437.h"
+#include "ui/ClipboardReport.h"
+
+namespace {
+
+using namespace quendle;
+
+TEST(CommandLine, OneOptionOfTheTableOrARefusal) {
+    struct Case {
+        std::vector<const char*> Arguments;
+        RunMode Mode;
+        const char* RefusalNames;  // what the refusal must name
+        const char* OldFile = nullptr;
+        const char* NewFile = nullptr;
+    };
+    const Case cases[] = {
+        {{"quendle"}, RunMode::Interactive, nullptr},
+        {{"quendle", "--help"}, RunMode::Help, nullptr},
+        {{"quendle", "-h"}, RunMode::Help, nullptr},
+        {{"quendle", "--version"}, RunMode::Version, nullptr},
+        {{"quendle", "--report"}, RunMode::Report, nullptr},
+        {{"quendle", "--json"}, RunMode::Json, nullptr},
+        {{"quendle", "--jsonx"}, RunMode::Refused, "'--jsonx'"},
+        {{"quendle", "-H"}, RunMode::Refused, "'-H'"},
+        {{"quendle", ""}, RunMode::Refused, "''"},
+        {{"quendle", "--report", "--json"}, RunMode::Refused, "'--json'"},
+        {{"quendle", "--help", "--help"}, RunMode::Refused, "'--help'"},
+        {{"quendle", "--compare", "a.json", "b.json"}, RunMode::Compare, nullptr, "a.json", "b.json"},
+        {{"quendle", "--compare", "a.json", "b.json", "--json"}, RunMode::CompareJson, nullptr, "a.json", "b.json"},
+        {{"quendle", "--json", "--compare", "-a", "b"}, RunMode::CompareJson, nullptr, "-a", "b"},
+        {{"quendle", "--compare"}, RunMode::Refused, "'--compare' takes two file names"},
+        {{"quendle", "--compare", "a.json"}, RunMode::Refused, "'--compare' takes two file names"},
+        {{"quendle", "--compare", "a.json", "--json"}, RunMode::Refused, "'--compare' takes two file names"},
+        {{"quendle", "--compare", "a.json", "b.json", "c.json"}, RunMode::Refused, "'c.json'"},
+        {{"quendle", "--compare", "a.json", "b.json", "--report"}, RunMode::Refused, "'--report'"},
+        {{"quendle", "--report", "--compare", "a.json", "b.json"}, RunMode::Refused, "'--compare'"},
+        {{"quendle", "--compare", "a", "b", "--compare", "c", "d"}, RunMode::Refused, "not '--compare' as well"},
+        {{"quendle", "--compare", "a", "b", "--json", "--json"}, RunMode::Refused, "not '--json' as well"},
+        {{"quendle", "--json", "--json"}, RunMode::Refused, "not '--json' as well"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(static_cast<int>(c.Arguments.size()), c.Arguments.data());
+        std::string shown;
+        for (std::size_t i = 1; i < c.Arguments.size(); ++i) shown += std::string(" ") + c.Arguments[i];
+        EXPECT_EQ(line.Mode, c.Mode) << shown;
+        if (c.OldFile != nullptr) {
+            EXPECT_STREQ(line.Files[0], c.OldFile) << shown;
+            EXPECT_STREQ(line.Files[1], c.NewFile) << shown;
+        }
+        if (c.RefusalNames == nullptr) continue;
+        ASSERT_NE(line.Refusal, nullptr) << shown;
+        EXPECT_NE(std::strstr(line.Refusal, c.RefusalNames), nullptr) << line.Refusal;
+        EXPECT_NE(std::strstr(line.Refusal, "--help"), nullptr) << line.Refusal;
+    }
+}
+
+class BatchPass : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testdouble::Reset();
+        StartUp();
+        RunPassAndCapture();
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "the text ends with a line break";
+    return lines;
+}
+
+TEST_F(BatchPass, ReportIsWhatCopyPutsOnTheClipboardInUtf8) {
+    CopyCommand();
+    const auto& clipboard = testdouble::Get().ClipboardText;
+    ASSERT_FALSE(clipboard.empty());
+    std::string expected;
+    for (std::uint8_t byte : clipboard) {
+        if (byte == '\0' || byte == '\r') continue;
+        if (byte == '\n') {
+            expected += '\n';
+            continue;
+        }
+        char utf8[4];
+        expected.append(utf8, platform::Cp437ToUtf8(byte, utf8));
+    }
+    const std::string report = ReportText();
+    EXPECT_EQ(report, expected);
+
+    const std::vector<std::string> lines = Lines(report);
+    ASSERT_EQ(lines.size(), ReportRowCount + 2);
+    EXPECT_EQ(lines.front(), "[code]");
+    EXPECT_EQ(lines.back(), "[/code]");
+    EXPECT_EQ(lines[1].substr(0, 3), "┌");
+    EXPECT_EQ(lines[7].substr(3, 16), "01 Morvik / MMX ");
+}
+
+TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
+    const nlohmann::json document = nlohmann::json::parse(JsonText(), nullptr, false);
+    ASSERT_FALSE(document.is_discarded());
+    for (const char* key :
+         {"program", "version", "date", "os", "cpu", "cpu_level", "features", "tsc_hz", "core_cycles", "slots"})
+        EXPECT_TRUE(document.contains(key)) << key;
+    EXPECT_EQ(document["version"], "1.30");
+    for (const char* set : {"MMX", "SSE2", "SSE4.1", "AVX2", "AVX-512BW"})
+        EXPECT_TRUE(document["features"][set].is_boolean()) << set;
+    EXPECT_EQ(document["cpu_level"], CpuLevel);
+    // The double's clock moves by its own steps, so the rate is computed, not told.
+    EXPECT_TRUE(document["tsc_hz"].is_number_unsigned());
+    EXPECT_FALSE(document["core_cycles"].get<bool>());  // the double has no core counter
+    const auto& slots = document["slots"];
+    ASSERT_EQ(slots.size(), 16u);
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+        const auto& slot = slots[s];
+        EXPECT_EQ(slot["number"], s + 1);
+        EXPECT_EQ(slot["label"], SlotTable[s].Label);
+        EXPECT_EQ(slot["size"], SlotTable[s].ProcSize);
+        ASSERT_EQ(slot["readings"].size(), 4u);
+        if (SlotTable[s].Code == nullptr) {
+            EXPECT_EQ(slot["status"], "empty") << s + 1;
+            for (const auto& reading : slot["readings"]) EXPECT_TRUE(reading.is_null()) << s + 1;
+            EXPECT_TRUE(slot["steady"]["tsc"].is_null()) << s + 1;
+            continue;
+        }
+        const bool runs = Has(UsableInstructionSets, SlotTable[s].Feature) && CpuLevel >= SlotTable[s].RequiredLevel;
+        EXPECT_EQ(document["features"].value(InstructionSetName(SlotTable[s].Feature), true),
+                  Has(UsableInstructionSets, SlotTable[s].Feature));
+        if (!runs) {
+            EXPECT_EQ(slot["status"], "n/a") << s + 1;
+            continue;
+        }
+        EXPECT_EQ(slot["status"], "measured") << s + 1;
+        for (const auto& reading : slot["readings"]) EXPECT_TRUE(reading.is_number_unsigned()) << s + 1;
+        EXPECT_TRUE(slot["steady"]["tsc"].is_number_unsigned()) << s + 1;
+        EXPECT_TRUE(slot["steady"]["core"].is_null()) << s + 1;
+        EXPECT_EQ(slot["samples"]["tsc"].size(), 50u) << s + 1;
+    }
+}
+
+TEST_F(BatchPass, JsonTellsTheSlotsAProcessorCannotRun) {
+    // A processor with everything up to SSE4.2 but no AVX2 and no AVX-512BW.
+    const InstructionSetBits machine = UsableInstructionSets;
+    UsableInstructionSets = BitOf(InstructionSet::None) | BitOf(InstructionSet::Mmx) | BitOf(InstructionSet::Sse2) |
+                            BitOf(InstructionSet::Sse41);
+    CpuLevel = 7;
+    ReportRowCount = ReportRowsAtStart;
+    RunPassAndCapture();
+    const nlohmann::json document = nlohmann::json::parse(JsonText(), nullptr, false);
+    UsableInstructionSets = machine;
+    ASSERT_FALSE(document.is_discarded());
+    EXPECT_EQ(document["features"]["AVX2"], false);
+    EXPECT_EQ(document["features"]["AVX-512BW"], false);
+    EXPECT_EQ(document["features"]["SSE4.1"], true);
+    for (int s = 0; s < 16; ++s) {
+        const auto& slot = document["slots"][static_cast<std::size_t>(s)];
+        const InstructionSet set = SlotTable[static_cast<std::size_t>(s)].Feature;
+        const bool missing = set == InstructionSet::Avx2 || set == InstructionSet::Avx512Bw;
+        if (!missing) continue;
+        EXPECT_EQ(slot["status"], "n/a") << s + 1;
+        for (const auto& reading : slot["readings"]) EXPECT_TRUE(reading.is_null()) << s + 1;
+        EXPECT_TRUE(slot["steady"]["tsc"].is_null()) << s + 1;
+    }
+    EXPECT_EQ(document["slots"][3]["status"], "measured");  // SSE4.1
+}
+
+}  // namespace
