@@ -25,14 +25,7 @@ bool QueryPerformanceFrequency(std::int64_t* frequency) {
 
 // The console's code page here is 437.
 std::uint32_t OemTextToUtf8(const char* text, std::uint32_t length, char* out, std::uint32_t size) {
-    std::uint32_t n = 0;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        char bytes[4];
-        const std::size_t count = Cp437ToUtf8(static_cast<std::uint8_t>(text[i]), bytes);
-        if (n + count > size) return 0;
-        for (std::size_t b = 0; b < count; ++b) out[n++] = bytes[b];
-    }
-    return n;
+    return Cp437TextToUtf8(text, length, out, size);
 }
 
 }  // namespace platform

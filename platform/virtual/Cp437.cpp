@@ -47,6 +47,17 @@ int Cp437FromUnicode(char32_t character) {
     return -1;
 }
 
+std::uint32_t Cp437TextToUtf8(const char* text, std::uint32_t length, char* out, std::uint32_t size) {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        char bytes[4];
+        const std::size_t count = Cp437ToUtf8(static_cast<std::uint8_t>(text[i]), bytes);
+        if (n + count > size) return 0;
+        for (std::size_t b = 0; b < count; ++b) out[n++] = bytes[b];
+    }
+    return n;
+}
+
 std::size_t Cp437ToUtf8(std::uint8_t code, char* out) {
     const char32_t c = Cp437Glyphs[code];
     if (c < 0x80) {
