@@ -5,7 +5,6 @@
 
 #include "app/SharedState.h"
 #include "platform/Platform.h"
-#include "screen/ScreenImages.h"
 
 namespace quendle {
 
@@ -27,9 +26,6 @@ constexpr std::uint64_t NameBase = sizeof NameDigits - 1;
 
 constexpr std::uint32_t NoFileAttributes =
     platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_DEVICE;
-
-PackedScreen HelpBody{};
-PackedScreen InfoBody{};
 
 char TargetName[PathBytes];
 char TemporaryName[PathBytes];
@@ -140,12 +136,6 @@ platform::HANDLE OpenTarget(const char* target, std::uint32_t* links) {
     return file;
 }
 
-void LoadScreen(const char* name, PackedScreen& body, CellImage& image) {
-    body = {};
-    ReadScreenFile(name, body);
-    ExpandScreen(image, body);
-}
-
 }  // namespace
 
 bool ReadScreenFile(const char* name, PackedScreen& destination) {
@@ -204,10 +194,5 @@ const char* StoreScreenFile(const char* name, const PackedScreen& source) {
 }
 
 void WriteScreenFile(const char* name, const PackedScreen& source) { TellOutcome(StoreScreenFile(name, source)); }
-
-void LoadHelpAndInfoScreens() {
-    LoadScreen(HelpFileName, HelpBody, HelpScreen);
-    LoadScreen(InfoFileName, InfoBody, InfoScreen);
-}
 
 }  // namespace quendle

@@ -25,7 +25,5 @@ void WriteScreenFile(const char* name, const PackedScreen& source);
 // a replaced file keeps its attributes, owner and permissions where the process may set
 // them; a file with several names is written in place, after the new content is safe beside it.
 const char* StoreScreenFile(const char* name, const PackedScreen& source);
-// Reads both files into zeroed bodies and widens them into HelpScreen and InfoScreen.
-void LoadHelpAndInfoScreens();
 
 }  // namespace quendle

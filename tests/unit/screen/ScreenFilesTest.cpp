@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ScreenFilePlaces.h"
 #include "app/SharedState.h"
 #include "platform/testdouble/TestDouble.h"
 #include "screen/ScreenFiles.h"
@@ -319,7 +320,7 @@ TEST_F(ScreenFiles, HelpAndInfoScreensComeFromTheirFilesOrStayBlack) {
     const PackedScreen help = Pattern(11);
     Double().Files["TESTHELP.POP"].Bytes = FileBytes({1, 40, 1, 90}, help);
     quendle::InfoScreen.Cells.fill({0x41, 0x1F});
-    quendle::LoadHelpAndInfoScreens();
+    quendle::LoadStartScreens();
     for (int cell = 0; cell < quendle::ScreenCells; ++cell) {
         const auto& c = quendle::HelpScreen.Cells[static_cast<std::size_t>(cell)];
         ASSERT_EQ(c.Char, help[static_cast<std::size_t>(2 * cell)]) << "help cell " << cell;
@@ -330,7 +331,7 @@ TEST_F(ScreenFiles, HelpAndInfoScreensComeFromTheirFilesOrStayBlack) {
 
     // A second start without the file: the body read the first time is not reused.
     SetUp();
-    quendle::LoadHelpAndInfoScreens();
+    quendle::LoadStartScreens();
     for (const auto& c : quendle::HelpScreen.Cells) {
         ASSERT_EQ(c.Char, 0);
         ASSERT_EQ(c.Attributes, 0);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Driver.h"
+#include "app/ScreenFilePlaces.h"
 #include "screen/ScreenFiles.h"
 #include "tests/unit/ui/UiFixture.h"
 #include "ui/CommandLoop.h"
@@ -120,7 +121,7 @@ TEST_F(CommandLoopTest, HelpEndsWhenInputRunsDryAndBringsTheResultsBack) {
 }
 
 TEST_F(CommandLoopTest, MissingHelpAndInfoFilesShowABlackScreen) {
-    quendle::LoadHelpAndInfoScreens();  // the double holds no files
+    quendle::LoadStartScreens();  // the double holds no files
     Key(0x48);
     Key(platform::VK_ESCAPE);
     Key(0x49);
