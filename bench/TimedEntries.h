@@ -58,6 +58,9 @@ inline bool ConversionTargetIsRight() {
     return std::memcmp(ConversionTarget, ReferenceWidening().data(), sizeof ConversionTarget) == 0;
 }
 
+// How often a window pair is measured again when it was plainly disturbed.
+constexpr int DisturbedRemeasures = 3;
+
 // One instance per timed slot, made by its row of the slot table. CpuLevel counts
 // extensions, so it cannot vouch for one in particular: the routine also needs its own
 // instruction set among the usable ones.
@@ -68,6 +71,9 @@ std::uint32_t TimeRoutine(std::uint32_t* cycleCell) {
     MarkConversionTarget();
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::HIGH_PRIORITY_CLASS);
     Code.Windows();
+    // No routine costs less than nothing: an overhead window as long as the measured one
+    // was disturbed (the process was preempted in it), so it is measured again.
+    for (int again = 0; NetCycles <= 0 && again < DisturbedRemeasures; ++again) Code.Windows();
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::NORMAL_PRIORITY_CLASS);
     // A fast routine that writes the wrong words must not win.
     if (!ConversionTargetIsRight()) return StatusBadBoy;

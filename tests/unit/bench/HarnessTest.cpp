@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -187,6 +188,43 @@ TEST_F(Harness, ABadBoyLeavesTheCycleCellAlone) {
     EXPECT_EQ(cell, 12345u);
     // The right routine after it is measured again: nothing of the wrong one stays.
     EXPECT_EQ(Sse2SlotEntry(&cell), StatusMeasured);
+}
+
+// Windows whose net counts follow a script: a preempted overhead window comes out as
+// long as the measured one or longer. They write the right words, so only the count is
+// in question.
+std::vector<std::int64_t> ScriptedNets;
+int WindowCalls = 0;
+void ScriptedWindows() {
+    WidenBytesSse2();
+    NetCycles = ScriptedNets[std::min<std::size_t>(static_cast<std::size_t>(WindowCalls), ScriptedNets.size() - 1)];
+    ++WindowCalls;
+}
+
+TEST_F(Harness, AWindowPairThatCameOutDisturbedIsMeasuredAgain) {
+    struct Case {
+        std::vector<std::int64_t> Nets;
+        int Calls;
+        std::uint32_t Count;
+    };
+    const Case cases[] = {
+        {{7 * 10000}, 1, 7},                    // undisturbed: one pair
+        {{-5, 7 * 10000}, 2, 7},                // below zero once, then measured
+        {{0, -1, 9 * 10000}, 3, 9},             // nothing counts as disturbed too
+        {{-5, -5, -5, -5, 8 * 10000}, 4, 0},    // three times again at most, then 0
+    };
+    CpuLevel = 7;
+    for (const Case& c : cases) {
+        testdouble::Reset();
+        ScriptedNets = c.Nets;
+        WindowCalls = 0;
+        std::uint32_t cell = 12345;
+        EXPECT_EQ((TimeRoutine<1, InstructionSet::None, WindowsOnly<ScriptedWindows>>(&cell)), StatusMeasured);
+        EXPECT_EQ(WindowCalls, c.Calls) << c.Nets.front();
+        EXPECT_EQ(cell, c.Count) << c.Nets.front();
+        // All of them inside the one raise of the priority.
+        EXPECT_EQ(testdouble::Get().PriorityChanges.size(), 2u);
+    }
 }
 
 TEST(DivideNetCycles, RoundsToNearestWithTiesToEvenAndClamps) {
