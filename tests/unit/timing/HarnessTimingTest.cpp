@@ -51,14 +51,14 @@ TEST(HarnessTiming, AChainOfDependentAddsCostsItsLength) {
     const CycleCounters& counters = MachineCounters();
     if (!counters.HasCore) GTEST_SKIP() << "no core cycle counter here to convert time-stamp cycles";
     // The clock can change speed between readings: each reading is converted with the
-    // ratio of core to time-stamp cycles over the same calls right after it.
+    // ratio of core to time-stamp cycles over the same calls right after it, from the
+    // least batches, since a preempted stretch counts time-stamp ticks but no core cycles.
     std::array<double, 5> core{};
     for (double& value : core) {
         const std::uint32_t tsc = MedianReading(DependentAddsTimedWindows);
-        const CounterReading before = counters.Read(counters.Context);
-        DependentAddsBatch(TimedLoopCount);
-        const CounterReading after = counters.Read(counters.Context);
-        value = tsc * static_cast<double>(after.Core - before.Core) / static_cast<double>(after.Tsc - before.Tsc);
+        const SteadyFigure ratio = MeasureSteadyFigure(DependentAddsBatch);
+        ASSERT_GT(ratio.TscPerCall, 0u);
+        value = tsc * static_cast<double>(ratio.CorePerCall) / ratio.TscPerCall;
     }
     std::sort(core.begin(), core.end());
     const double median = core[core.size() / 2];
