@@ -40,14 +40,27 @@ bool PathInWorkingFolder(const char* name, char* path) {
     return true;
 }
 
-bool PathBesideProgram(const char* name, char* path) {
+// From the install layout the build was configured with.
+const char DataFolderFromProgram[] = QUENDLE_DATA_FROM_PROGRAM;
+
+bool PathFromProgram(const char* folder, const char* name, char* path) {
     const std::uint32_t length = platform::GetModuleFileNameA(nullptr, path, ScreenPathSize);
     if (length == 0) return false;
-    const std::size_t folder = FolderLength(path, length);
+    const std::size_t programFolder = FolderLength(path, length);
+    const std::size_t folderLength = std::strlen(folder);
     const std::size_t nameLength = std::strlen(name);
-    if (folder == 0 || folder + nameLength + 1 > ScreenPathSize) return false;
-    std::memcpy(path + folder, name, nameLength + 1);
+    if (programFolder == 0 || programFolder + folderLength + nameLength + 1 > ScreenPathSize) return false;
+    std::memcpy(path + programFolder, folder, folderLength);
+    std::memcpy(path + programFolder + folderLength, name, nameLength + 1);
     return true;
+}
+
+bool PathBesideProgram(const char* name, char* path) { return PathFromProgram("", name, path); }
+
+bool PathInDataFolder(const char* name, char* path) {
+    // Where the data folder is the program's own, the place before has tried it already.
+    if (DataFolderFromProgram[0] == '\0') return false;
+    return PathFromProgram(DataFolderFromProgram, name, path);
 }
 
 bool ReadScreenFileFromPlaces(const char* name, PackedScreen& destination) {

@@ -1,8 +1,9 @@
 // The help and info screens are taken from the first place that has them: the working
-// folder, then the folder of the program's own file.
+// folder, then the folder of the program's own file, then the installed data folder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct PlaceCase {
     std::vector<File> Files;
     char Help;  // the first cell of HelpScreen, 0 for none found
     char Info;
+    bool NeedsDataFolder = false;  // a build whose data folder is the program's cannot tell
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.Name; }
@@ -40,6 +42,8 @@ class ScreenFilePlaces : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(ScreenFilePlaces, TakeEachScreenFromTheFirstPlaceThatHasIt) {
     const PlaceCase& c = GetParam();
+    if (c.NeedsDataFolder && quendle::DataFolderFromProgram[0] == '\0')
+        GTEST_SKIP() << "the data folder of this build is the program's own";
     testdouble::Reset();
     testdouble::Get().ModuleFileName = c.ModuleFileName;
     for (const File& f : c.Files) testdouble::Get().Files[f.Path].Bytes = ScreenFile(f.Marker);
@@ -56,6 +60,7 @@ TEST_P(ScreenFilePlaces, TakeEachScreenFromTheFirstPlaceThatHasIt) {
 
 const std::string WindowsExe = "C:\\Bench\\quendle.exe";
 const std::string LinuxExe = "/opt/bench/bin/quendle";
+const std::string DataFolder = std::string("/opt/bench/bin/") + quendle::DataFolderFromProgram;
 
 INSTANTIATE_TEST_SUITE_P(
     Places, ScreenFilePlaces,
@@ -81,13 +86,75 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"APathThatDoesNotFitIsNotTried", "/" + std::string(246, 'd') + "/q",
                   {{"/" + std::string(246, 'd') + "/TESTHELP.POP", 'b'}}, 0, 0},
         PlaceCase{"APathThatJustFits", "/" + std::string(245, 'd') + "/q",
-                  {{"/" + std::string(245, 'd') + "/TESTHELP.POP", 'b'}}, 'b', 0}),
+                  {{"/" + std::string(245, 'd') + "/TESTHELP.POP", 'b'}}, 'b', 0},
+        PlaceCase{"InTheDataFolder", LinuxExe,
+                  {{DataFolder + "TESTHELP.POP", 'd'}, {DataFolder + "TESTINFO.POP", 'e'}}, 'd', 'e'},
+        PlaceCase{"BesideTheProgramBeforeTheDataFolder", LinuxExe,
+                  {{"/opt/bench/bin/TESTHELP.POP", 'b'}, {DataFolder + "TESTHELP.POP", 'd'},
+                   {DataFolder + "TESTINFO.POP", 'e'}},
+                  'b', 'e', true},
+        PlaceCase{"TheWorkingFolderBeforeTheDataFolder", LinuxExe,
+                  {{"TESTINFO.POP", 'v'}, {DataFolder + "TESTHELP.POP", 'd'}, {DataFolder + "TESTINFO.POP", 'e'}},
+                  'd', 'v'},
+        PlaceCase{"NoDataFolderWithoutThePathOfTheProgram", "", {{DataFolder + "TESTHELP.POP", 'd'}}, 0, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ScreenFilePlaces, TheWorkingFolderComesFirstInTheTable) {
-    ASSERT_EQ(quendle::ScreenFilePlaces.size(), 2u);
+    ASSERT_EQ(quendle::ScreenFilePlaces.size(), 3u);
     EXPECT_EQ(quendle::ScreenFilePlaces[0], &quendle::PathInWorkingFolder);
     EXPECT_EQ(quendle::ScreenFilePlaces[1], &quendle::PathBesideProgram);
+    EXPECT_EQ(quendle::ScreenFilePlaces[2], &quendle::PathInDataFolder);
 }
+
+// A tree moved as a whole keeps working only if the data folder is told from the program's.
+TEST(ScreenFilePlaces, TheDataFolderIsRelativeToTheProgram) {
+    const std::string folder = quendle::DataFolderFromProgram;
+    if (folder.empty()) return;  // the program's own folder, as in the Windows zip
+    EXPECT_NE(folder.front(), '/');
+    EXPECT_EQ(folder.find(':'), std::string::npos);
+    EXPECT_EQ(folder.back(), '/');
+}
+
+struct FolderCase {
+    const char* Name;
+    std::string ModuleFileName;
+    const char* Folder;
+    std::string Expected;  // empty: no path
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.Name; }
+
+class PathFromProgram : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(PathFromProgram, JoinsTheProgramsFolderTheFolderAndTheName) {
+    const FolderCase& c = GetParam();
+    testdouble::Reset();
+    testdouble::Get().ModuleFileName = c.ModuleFileName;
+    char path[quendle::ScreenPathSize];
+    std::memset(path, 0, sizeof path);
+
+    const bool found = quendle::PathFromProgram(c.Folder, "TESTHELP.POP", path);
+
+    EXPECT_EQ(found, !c.Expected.empty());
+    if (found) {
+        EXPECT_EQ(std::string(path), c.Expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PathFromProgram,
+    ::testing::Values(
+        FolderCase{"InstalledLinuxTree", "/usr/bin/quendle", "../share/quendle/",
+                   "/usr/bin/../share/quendle/TESTHELP.POP"},
+        FolderCase{"TheProgramsOwnFolder", "/usr/bin/quendle", "", "/usr/bin/TESTHELP.POP"},
+        FolderCase{"WindowsTree", "C:\\Bench\\bin\\quendle.exe", "../share/quendle/",
+                   "C:\\Bench\\bin\\../share/quendle/TESTHELP.POP"},
+        FolderCase{"NoPathOfTheProgram", "", "../share/quendle/", ""},
+        FolderCase{"AProgramPathWithoutAFolder", "quendle", "../share/quendle/", ""},
+        // 1 + 229 + 1 + 17 + 12 characters and the zero: 261 bytes.
+        FolderCase{"TooLongWithTheFolder", "/" + std::string(229, 'd') + "/q", "../share/quendle/", ""},
+        FolderCase{"JustFitsWithTheFolder", "/" + std::string(228, 'd') + "/q", "../share/quendle/",
+                   "/" + std::string(228, 'd') + "/../share/quendle/TESTHELP.POP"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
