@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/posix/Handles.h"
 #include "platform/posix/Terminal.h"
+#include "platform/virtual/ConsoleCalls.h"
 
 namespace platform {
 
@@ -15,7 +16,9 @@ using posix::ConsoleInputHandle;
 using posix::ConsoleOutputHandle;
 
 namespace {
-bool IsOutput(HANDLE handle) { return handle == ConsoleOutputHandle; }
+const VirtualConsoleCalls Calls{Console, ConsoleInputHandle, ConsoleOutputHandle};
+
+bool IsOutput(HANDLE handle) { return Calls.IsOutput(handle); }
 
 // Draws when the call succeeded; the front end itself skips a call that changed nothing.
 bool Presented(bool succeeded) {
@@ -39,80 +42,58 @@ INPUT_RECORD RecordOf(const posix::TerminalKey& key) {
 // The process always has its console: the terminal it was started in.
 bool AllocConsole() { return false; }
 
-HANDLE GetStdHandle(std::int32_t which) {
-    if (which == STD_INPUT_HANDLE) return ConsoleInputHandle;
-    if (which == STD_OUTPUT_HANDLE) return ConsoleOutputHandle;
-    return INVALID_HANDLE_VALUE;
-}
+HANDLE GetStdHandle(std::int32_t which) { return Calls.GetStdHandle(which); }
 
-bool SetConsoleTitleA(const char* title) {
-    if (title == nullptr) return false;
-    Console().SetTitle(title);
-    posix::Present();
-    return true;
-}
+bool SetConsoleTitleA(const char* title) { return Presented(Calls.SetConsoleTitleA(title)); }
 
-bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) {
-    if (!IsOutput(output) || info == nullptr) return false;
-    Console().GetCursorInfo(info);
-    return true;
-}
+bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) { return Calls.GetConsoleCursorInfo(output, info); }
 
 bool SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) {
-    return IsOutput(output) && info != nullptr && Presented(Console().SetCursorInfo(*info));
+    return Presented(Calls.SetConsoleCursorInfo(output, info));
 }
 
 bool SetConsoleScreenBufferSize(HANDLE output, COORD size) {
-    return IsOutput(output) && Presented(Console().SetScreenBufferSize(size));
+    return Presented(Calls.SetConsoleScreenBufferSize(output, size));
 }
 
 bool GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
-    if (!IsOutput(output) || info == nullptr) return false;
-    Console().GetScreenBufferInfo(info);
-    return true;
+    return Calls.GetConsoleScreenBufferInfo(output, info);
 }
 
 bool SetConsoleWindowInfo(HANDLE output, bool absolute, const SMALL_RECT* window) {
-    return IsOutput(output) && window != nullptr && Presented(Console().SetWindowInfo(absolute, *window));
+    return Presented(Calls.SetConsoleWindowInfo(output, absolute, window));
 }
 
 bool WriteConsoleOutputA(HANDLE output, const CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
                          SMALL_RECT* region) {
-    return IsOutput(output) && image != nullptr && region != nullptr &&
-           Presented(Console().WriteOutput(image, imageSize, imageOrigin, region));
+    return Presented(Calls.WriteConsoleOutputA(output, image, imageSize, imageOrigin, region));
 }
 
 bool ReadConsoleOutputA(HANDLE output, CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
                         SMALL_RECT* region) {
-    return IsOutput(output) && image != nullptr && region != nullptr &&
-           Console().ReadOutput(image, imageSize, imageOrigin, region);
+    return Calls.ReadConsoleOutputA(output, image, imageSize, imageOrigin, region);
 }
 
 bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t length, COORD start,
                                  std::uint32_t* written) {
-    return IsOutput(output) && Presented(Console().FillCharacter(character, length, start, written));
+    return Presented(Calls.FillConsoleOutputCharacterA(output, character, length, start, written));
 }
 
 bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uint32_t length, COORD start,
                                 std::uint32_t* written) {
-    return IsOutput(output) && Presented(Console().FillAttribute(attribute, length, start, written));
+    return Presented(Calls.FillConsoleOutputAttribute(output, attribute, length, start, written));
 }
 
 bool SetConsoleCursorPosition(HANDLE output, COORD position) {
-    return IsOutput(output) && Presented(Console().SetCursorPosition(position));
+    return Presented(Calls.SetConsoleCursorPosition(output, position));
 }
 
 bool SetConsoleTextAttribute(HANDLE output, std::uint16_t attribute) {
-    if (!IsOutput(output)) return false;
-    Console().SetTextAttribute(attribute);
-    return true;
+    return Calls.SetConsoleTextAttribute(output, attribute);
 }
 
 bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::uint32_t* written) {
-    if (written) *written = 0;
-    if (!IsOutput(output) || (text == nullptr && count != 0)) return false;
-    Console().WriteText(text, count);
-    if (written) *written = count;
+    if (!Calls.WriteConsoleA(output, text, count, written)) return false;
     posix::Present();
     return true;
 }

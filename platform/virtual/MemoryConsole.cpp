@@ -1,6 +1,6 @@
 #include "platform/virtual/MemoryConsole.h"
 
-#include "platform/virtual/VirtualConsole.h"
+#include "platform/virtual/ConsoleCalls.h"
 
 namespace platform::memory {
 
@@ -8,8 +8,6 @@ namespace {
 
 // Handles of their own, so that no real handle is ever taken for the memory console.
 int InputTag = 0, OutputTag = 0;
-const HANDLE InputHandle = &InputTag;
-const HANDLE OutputHandle = &OutputTag;
 
 bool Started = false;
 
@@ -18,86 +16,47 @@ VirtualConsole& Console() {
     return console;
 }
 
-bool IsOutput(HANDLE handle) { return handle == OutputHandle; }
+const VirtualConsoleCalls Calls{Console, &InputTag, &OutputTag};
 
 }  // namespace
 
 void Start() { Started = true; }
 bool Active() { return Started; }
 
-HANDLE GetStdHandle(std::int32_t which) {
-    if (which == STD_INPUT_HANDLE) return InputHandle;
-    if (which == STD_OUTPUT_HANDLE) return OutputHandle;
-    return INVALID_HANDLE_VALUE;
-}
-
-bool SetConsoleTitleA(const char* title) {
-    if (title == nullptr) return false;
-    Console().SetTitle(title);
-    return true;
-}
-
-bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) {
-    if (!IsOutput(output) || info == nullptr) return false;
-    Console().GetCursorInfo(info);
-    return true;
-}
-
+HANDLE GetStdHandle(std::int32_t which) { return Calls.GetStdHandle(which); }
+bool SetConsoleTitleA(const char* title) { return Calls.SetConsoleTitleA(title); }
+bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) { return Calls.GetConsoleCursorInfo(output, info); }
 bool SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) {
-    return IsOutput(output) && info != nullptr && Console().SetCursorInfo(*info);
+    return Calls.SetConsoleCursorInfo(output, info);
 }
-
-bool SetConsoleScreenBufferSize(HANDLE output, COORD size) {
-    return IsOutput(output) && Console().SetScreenBufferSize(size);
-}
-
+bool SetConsoleScreenBufferSize(HANDLE output, COORD size) { return Calls.SetConsoleScreenBufferSize(output, size); }
 bool GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
-    if (!IsOutput(output) || info == nullptr) return false;
-    Console().GetScreenBufferInfo(info);
-    return true;
+    return Calls.GetConsoleScreenBufferInfo(output, info);
 }
-
 bool SetConsoleWindowInfo(HANDLE output, bool absolute, const SMALL_RECT* window) {
-    return IsOutput(output) && window != nullptr && Console().SetWindowInfo(absolute, *window);
+    return Calls.SetConsoleWindowInfo(output, absolute, window);
 }
-
 bool WriteConsoleOutputA(HANDLE output, const CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
                          SMALL_RECT* region) {
-    return IsOutput(output) && image != nullptr && region != nullptr &&
-           Console().WriteOutput(image, imageSize, imageOrigin, region);
+    return Calls.WriteConsoleOutputA(output, image, imageSize, imageOrigin, region);
 }
-
 bool ReadConsoleOutputA(HANDLE output, CHAR_INFO* image, COORD imageSize, COORD imageOrigin, SMALL_RECT* region) {
-    return IsOutput(output) && image != nullptr && region != nullptr &&
-           Console().ReadOutput(image, imageSize, imageOrigin, region);
+    return Calls.ReadConsoleOutputA(output, image, imageSize, imageOrigin, region);
 }
-
 bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t length, COORD start,
                                  std::uint32_t* written) {
-    return IsOutput(output) && Console().FillCharacter(character, length, start, written);
+    return Calls.FillConsoleOutputCharacterA(output, character, length, start, written);
 }
-
 bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uint32_t length, COORD start,
                                 std::uint32_t* written) {
-    return IsOutput(output) && Console().FillAttribute(attribute, length, start, written);
+    return Calls.FillConsoleOutputAttribute(output, attribute, length, start, written);
 }
-
-bool SetConsoleCursorPosition(HANDLE output, COORD position) {
-    return IsOutput(output) && Console().SetCursorPosition(position);
-}
-
+bool SetConsoleCursorPosition(HANDLE output, COORD position) { return Calls.SetConsoleCursorPosition(output, position); }
 bool SetConsoleTextAttribute(HANDLE output, std::uint16_t attribute) {
-    if (!IsOutput(output)) return false;
-    Console().SetTextAttribute(attribute);
-    return true;
+    return Calls.SetConsoleTextAttribute(output, attribute);
 }
-
 bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::uint32_t* written) {
-    if (written) *written = 0;
-    if (!IsOutput(output) || (text == nullptr && count != 0)) return false;
-    Console().WriteText(text, count);
-    if (written) *written = count;
-    return true;
+    return Calls.WriteConsoleA(output, text, count, written);
 }
 
 bool ReadConsoleInputA(HANDLE, INPUT_RECORD*, std::uint32_t, std::uint32_t* read) {
