@@ -8,6 +8,21 @@
 // Each loop starts a 64-byte line, and each function leaves a layout record fn##Layout
 // of its loops' offsets for the placement test.
 
+// The one loop of the harness and the batches: `body`, then the counter in memory down
+// by one, until it is zero; on a 64-byte line of its own, its end at label##End. Every
+// window and batch counts with this same code, so subtracting the empty one cancels it.
+.macro COUNTED_LOOP label, body
+        .p2align 6
+\label:
+        \body
+        decl    MEMORY(SYM(LoopCounter))
+        jnz     \label
+\label\()End:
+.endm
+
+.macro NO_CALL
+.endm
+
 // Both windows are framed alike: RDTSC, keep the reading, store the counter, CPUID,
 // the loop, CPUID, RDTSC. They differ only in the call inside the second loop, so
 // subtracting the first leaves the calls. NetCycles = (t3 - t2) - (t1 - t0).
@@ -36,11 +51,7 @@ FUNCTION_AT(\fn)
         mov     %rax, MEMORY(SYM(NetCycles))
         movl    $10000, MEMORY(SYM(LoopCounter))
         SERIALISE
-        .p2align 6
-\fn\()OverheadLoop:
-        decl    MEMORY(SYM(LoopCounter))
-        jnz     \fn\()OverheadLoop
-\fn\()OverheadLoopEnd:
+        COUNTED_LOOP \fn\()OverheadLoop, NO_CALL
         SERIALISE
         READ_TSC                        // t1
         sub     MEMORY(SYM(NetCycles)), %rax
@@ -50,12 +61,7 @@ FUNCTION_AT(\fn)
         mov     %rax, MEMORY(SYM(NetCycles))
         movl    $10000, MEMORY(SYM(LoopCounter))
         SERIALISE
-        .p2align 6
-\fn\()MeasuredLoop:
-        \call_routine
-        decl    MEMORY(SYM(LoopCounter))
-        jnz     \fn\()MeasuredLoop
-\fn\()MeasuredLoopEnd:
+        COUNTED_LOOP \fn\()MeasuredLoop, \call_routine
         SERIALISE
         READ_TSC                        // t3
         sub     MEMORY(SYM(NetCycles)), %rax
@@ -75,12 +81,7 @@ FUNCTION_AT(\fn)
 FUNCTION_AT(\fn)
         push    %rbx                    // the stack is 16-byte aligned for the calls
         mov     %edi, MEMORY(SYM(LoopCounter))
-        .p2align 6
-\fn\()Loop:
-        \call_routine
-        decl    MEMORY(SYM(LoopCounter))
-        jnz     \fn\()Loop
-\fn\()LoopEnd:
+        COUNTED_LOOP \fn\()Loop, \call_routine
         \after_routine
         pop     %rbx
         ret
@@ -108,11 +109,7 @@ FUNCTION_AT(\fn)
         mov     %edx, SYM(NetCycles)+4
         movl    $10000, SYM(LoopCounter)
         SERIALISE
-        .p2align 6
-\fn\()OverheadLoop:
-        decl    SYM(LoopCounter)
-        jnz     \fn\()OverheadLoop
-\fn\()OverheadLoopEnd:
+        COUNTED_LOOP \fn\()OverheadLoop, NO_CALL
         SERIALISE
         rdtsc                           // t1
         sub     SYM(NetCycles), %eax
@@ -125,12 +122,7 @@ FUNCTION_AT(\fn)
         mov     %edx, SYM(NetCycles)+4
         movl    $10000, SYM(LoopCounter)
         SERIALISE
-        .p2align 6
-\fn\()MeasuredLoop:
-        \call_routine
-        decl    SYM(LoopCounter)
-        jnz     \fn\()MeasuredLoop
-\fn\()MeasuredLoopEnd:
+        COUNTED_LOOP \fn\()MeasuredLoop, \call_routine
         SERIALISE
         rdtsc                           // t3
         sub     SYM(NetCycles), %eax
@@ -153,12 +145,7 @@ FUNCTION_AT(\fn)
 FUNCTION_AT(\fn)
         mov     4(%esp), %eax
         mov     %eax, SYM(LoopCounter)
-        .p2align 6
-\fn\()Loop:
-        \call_routine
-        decl    SYM(LoopCounter)
-        jnz     \fn\()Loop
-\fn\()LoopEnd:
+        COUNTED_LOOP \fn\()Loop, \call_routine
         \after_routine
         ret
 \fn\()End:
@@ -204,7 +191,4 @@ FUNCTION_AT(\fn)
 \slot\()SlotCode:
         POINTER \routine, \routine\()Layout, \slot\()TimedWindows, \slot\()TimedWindowsLayout
         POINTER \slot\()Batch, \slot\()BatchLayout
-.endm
-
-.macro NO_CALL
 .endm
