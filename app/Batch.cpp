@@ -11,6 +11,7 @@
 #include "app/SharedState.h"
 #include "bench/SlotTable.h"
 #include "bench/SteadyFigure.h"
+#include "bench/WarmUp.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
 #include "ui/ClipboardReport.h"
@@ -59,38 +60,59 @@ std::string IsoDateTime() {
     return text;
 }
 
-nlohmann::json SamplesOf(const std::array<double, SteadyBatches>& samples) {
-    nlohmann::json list = nlohmann::json::array();
-    for (double sample : samples) list.push_back(sample);
-    return list;
+nlohmann::json Figure(std::uint32_t value, bool known) { return known ? nlohmann::json(value) : nlohmann::json(); }
+
+nlohmann::json SteadyJson(const SteadyFigure* figure) {
+    const bool known = figure != nullptr && figure->Measured;
+    nlohmann::json blocks = nlohmann::json::array();
+    if (known)
+        for (double block : figure->BlockChain) blocks.push_back(block > 0.0 ? nlohmann::json(block) : nlohmann::json());
+    return {
+        {"tsc", Figure(known ? figure->TscPerCall : 0, known)},
+        {"core", Figure(known ? figure->CorePerCall : 0, known && figure->HasCore)},
+        {"chain", Figure(known ? figure->ChainPerCall : 0, known)},
+        {"quiet", known ? nlohmann::json(figure->Quiet) : nlohmann::json()},
+        {"contention", known ? nlohmann::json(figure->Contention) : nlohmann::json()},
+        {"quiet_share", known ? nlohmann::json(figure->QuietShare) : nlohmann::json()},
+        {"uncertainty", known ? nlohmann::json(figure->Uncertainty) : nlohmann::json()},
+        {"calls_per_batch", Figure(known ? figure->CallsPerBatch : 0, known)},
+        {"batches", Figure(known ? figure->Batches : 0, known)},
+        {"blocks", known ? blocks : nlohmann::json()},
+    };
 }
 
-nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& results) {
+nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& results, const SteadyFigure* figure) {
     const SlotStatus summary = SlotSummary(results);
     nlohmann::json readings = nlohmann::json::array();
     for (std::uint32_t k = 0; k < RunsPerSlot; ++k) {
         if (k < results.Answers && results.Status[k] == StatusMeasured) readings.push_back(results.Count[k]);
         else readings.push_back(nullptr);
     }
-    nlohmann::json entry = {
+    return {
         {"number", number},
         {"label", Utf8Of(slot.Label)},
         {"size", slot.ProcSize},
         {"status", StatusName(summary)},
         {"readings", readings},
-        {"steady", {{"tsc", nullptr}, {"core", nullptr}}},
-        {"samples", {{"tsc", nullptr}, {"core", nullptr}}},
+        {"steady", SteadyJson(summary == StatusMeasured ? figure : nullptr)},
     };
-    if (summary == StatusMeasured && slot.Code != nullptr) {
-        const SteadyFigure figure = MeasureSteadyFigure(slot.Code->Batch);
-        entry["steady"]["tsc"] = figure.TscPerCall;
-        entry["samples"]["tsc"] = SamplesOf(figure.TscSamples);
-        if (figure.HasCore) {
-            entry["steady"]["core"] = figure.CorePerCall;
-            entry["samples"]["core"] = SamplesOf(figure.CoreSamples);
-        }
+}
+
+// Every slot that the pass measured, in the same rounds.
+std::array<SteadyFigure, SlotCount> MeasureSlots(std::uint32_t budgetMs) {
+    std::array<BatchProc, SlotCount> batches{};
+    std::array<int, SlotCount> slotOf{};
+    std::uint32_t count = 0;
+    for (int s = 0; s < SlotCount; ++s) {
+        const BenchSlot& slot = SlotTable[static_cast<std::size_t>(s)];
+        if (slot.Code == nullptr || SlotSummary(PassResults[static_cast<std::size_t>(s)]) != StatusMeasured) continue;
+        slotOf[count] = s;
+        batches[count++] = slot.Code->Batch;
     }
-    return entry;
+    std::array<SteadyFigure, SlotCount> measured{}, bySlot{};
+    MeasureSteadyFigures(batches.data(), count, budgetMs, measured.data());
+    for (std::uint32_t i = 0; i < count; ++i) bySlot[static_cast<std::size_t>(slotOf[i])] = measured[i];
+    return bySlot;
 }
 
 }  // namespace
@@ -109,7 +131,7 @@ std::string ReportText() {
     return text;
 }
 
-std::string JsonText() {
+std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
     nlohmann::json document = {
         {"program", "New Quendle"},
         {"version", "1.30"},
@@ -119,6 +141,8 @@ std::string JsonText() {
         {"cpu_level", CpuLevel},
         {"tsc_hz", nullptr},
         {"core_cycles", MachineCounters().HasCore},
+        {"warm_up", {{"settled", warmUp.Settled}, {"steps", warmUp.Steps}}},
+        {"steady_ms", steadyMs},
     };
     // The sets the slots need, each once, as this machine can run them.
     nlohmann::json features = nlohmann::json::object();
@@ -128,9 +152,10 @@ std::string JsonText() {
     document["features"] = features;
     const std::uint64_t rate = MeasureTscRate();
     if (rate != 0) document["tsc_hz"] = rate;
+    const std::array<SteadyFigure, SlotCount> figures = MeasureSlots(steadyMs);
     nlohmann::json slots = nlohmann::json::array();
-    for (int s = 0; s < SlotCount; ++s)
-        slots.push_back(SlotJson(s + 1, SlotTable[static_cast<std::size_t>(s)], PassResults[static_cast<std::size_t>(s)]));
+    for (std::size_t s = 0; s < SlotCount; ++s)
+        slots.push_back(SlotJson(static_cast<int>(s) + 1, SlotTable[s], PassResults[s], &figures[s]));
     document["slots"] = slots;
     return document.dump(2) + "\n";
 }
@@ -145,11 +170,12 @@ bool WriteStandardOutput(const std::string& text) {
     return false;
 }
 
-int RunBatch(BatchFormat format) {
+int RunBatch(BatchFormat format, std::uint32_t steadyMs) {
     platform::StartMemoryConsole();
     StartUp();
+    const WarmUpResult warmUp = WarmUpProcessor();
     RunPassAndCapture();
-    const std::string text = format == BatchFormat::Report ? ReportText() : JsonText();
+    const std::string text = format == BatchFormat::Report ? ReportText() : JsonText(steadyMs, warmUp);
     return WriteStandardOutput(text) ? 0 : 1;
 }
 

@@ -4,18 +4,23 @@
 #include <cstddef>
 #include <string>
 
+#include "bench/SteadyFigure.h"
+#include "bench/WarmUp.h"
+
 namespace quendle {
 
 enum class BatchFormat { Report, Json };
 
-// The whole run: start-up and one pass over an in-memory console, then the output.
-// 0, or 1 when standard output did not take it (with a line on standard error).
-int RunBatch(BatchFormat format);
+// The whole run: start-up, the warm-up and one pass over an in-memory console, then the
+// output; the JSON's steady figures take about steadyMs. 0, or 1 when standard output did
+// not take it (with a line on standard error).
+int RunBatch(BatchFormat format, std::uint32_t steadyMs = SteadyBudgetMs);
 
 // The clipboard report of the last pass in UTF-8, one "\n" per line.
 std::string ReportText();
-// The last pass as one JSON document (its keys are documented in the README).
-std::string JsonText();
+// The last pass as one JSON document (its keys are documented in the README), with the
+// steady figures measured for about steadyMs.
+std::string JsonText(std::uint32_t steadyMs = SteadyBudgetMs, const WarmUpResult& warmUp = {});
 
 // All of text onto standard output; false, with a line on standard error, when it failed.
 bool WriteStandardOutput(const std::string& text);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "bench/SteadyFigure.h"
+
 namespace quendle {
 
 namespace {
@@ -16,13 +18,14 @@ struct OptionEntry {
     const char* OperandNames;  // how the refusal names them
 };
 
-constexpr std::array<OptionEntry, 6> Options{{
+constexpr std::array<OptionEntry, 7> Options{{
     {"--help", RunMode::Help, 0, nullptr},
     {"-h", RunMode::Help, 0, nullptr},
     {"--version", RunMode::Version, 0, nullptr},
     {"--report", RunMode::Report, 0, nullptr},
     {"--json", RunMode::Json, 0, nullptr},
     {"--compare", RunMode::Compare, 2, "two file names, OLD.json NEW.json"},
+    {"--budget", RunMode::Budget, 1, "a time in milliseconds, 100 to 60000"},
 }};
 
 // Two options that make one mode together, in either order.
@@ -30,15 +33,26 @@ struct PairEntry {
     RunMode First, Second, Together;
 };
 
-constexpr std::array<PairEntry, 1> Pairs{{
+constexpr std::array<PairEntry, 2> Pairs{{
     {RunMode::Compare, RunMode::Json, RunMode::CompareJson},
+    {RunMode::Json, RunMode::Budget, RunMode::Json},
 }};
+
+// A whole number of milliseconds within the budget's range; 0 for anything else.
+std::uint32_t BudgetOf(const char* text) {
+    std::uint32_t value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || value > SteadyBudgetMaxMs) return 0;
+        value = value * 10 + static_cast<std::uint32_t>(*c - '0');
+    }
+    return value >= SteadyBudgetMinMs && value <= SteadyBudgetMaxMs ? value : 0;
+}
 
 std::array<char, 200> RefusalText{};
 
 CommandLine Refuse(const char* format, const char* argument, const char* more = "") {
     std::snprintf(RefusalText.data(), RefusalText.size(), format, argument, more);
-    return {RunMode::Refused, RefusalText.data(), {nullptr, nullptr}};
+    return {RunMode::Refused, RefusalText.data(), {nullptr, nullptr}, 0};
 }
 
 const OptionEntry* FindOption(std::string_view name) {
@@ -64,10 +78,14 @@ const char UsageText[] =
     "Usage: quendle [option]\n"
     "  (no option)   the interactive bench in this terminal\n"
     "  --report      one pass without a terminal; print the results as the C key copies them\n"
-    "  --json        one pass without a terminal; print the results as one JSON document\n"
+    "  --json        one pass without a terminal; print the results as one JSON document,\n"
+    "                with each routine's steady figure and whether the machine was quiet\n"
+    "  --budget MS   with --json: measure the steady figures for MS milliseconds\n"
+    "                (100 to 60000; 1000 if not given)\n"
     "  --compare OLD.json NEW.json\n"
-    "                compare two runs saved with --json, slot by slot: faster, slower or the\n"
-    "                same within noise; with --json as well, the comparison as JSON\n"
+    "                compare two runs saved with --json, slot by slot: faster, slower, the\n"
+    "                same, or unsure where a run was too noisy to tell; with --json as\n"
+    "                well, the comparison as JSON\n"
     "  --version     print the version and the build\n"
     "  -h, --help    print this text\n"
     "\n"
@@ -84,7 +102,7 @@ const char* VersionText() {
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
-    CommandLine line{RunMode::Interactive, nullptr, {nullptr, nullptr}};
+    CommandLine line{RunMode::Interactive, nullptr, {nullptr, nullptr}, SteadyBudgetMs};
     int options = 0;
     for (int i = 1; i < argc; ++options) {
         const char* name = argv[i++];
@@ -101,10 +119,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         for (int k = 0; k < entry->Operands; ++k, ++i) {
             if (i >= argc || FindOption(argv[i]) != nullptr)
                 return Refuse("quendle: '%s' takes %s (see quendle --help)", name, entry->OperandNames);
-            line.Files[static_cast<std::size_t>(k)] = argv[i];
+            if (entry->Mode == RunMode::Budget) {
+                line.SteadyMs = BudgetOf(argv[i]);
+                if (line.SteadyMs == 0)
+                    return Refuse("quendle: '%s' takes %s (see quendle --help)", name, entry->OperandNames);
+            } else {
+                line.Files[static_cast<std::size_t>(k)] = argv[i];
+            }
         }
         line.Mode = mode;
     }
+    if (line.Mode == RunMode::Budget) return Refuse("quendle: '%s' goes with --json (see quendle --help)", "--budget");
     return line;
 }
 

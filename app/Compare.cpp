@@ -1,6 +1,8 @@
 #include "app/Compare.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -8,8 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Batch.h"
-#include "bench/MannWhitney.h"
-#include "bench/SteadyFigure.h"
+#include "bench/SlotTable.h"
 #include "platform/Platform.h"
 
 namespace quendle {
@@ -18,12 +19,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A verdict other than "same" needs both: samples that differ and a change worth a note.
-constexpr double VerdictPLimit = 0.05;
-constexpr double VerdictRatioLimit = 0.01;
+// A slot is faster or slower only where both runs found it quiet and the figures differ
+// by more than the larger of MinChange and NoiseFactor times the runs' uncertainties
+// combined; on the same processor also by more than the other quiet slots moved.
+constexpr double MinChange = 0.03;
+constexpr double NoiseFactor = 3.0;
+// The median ratio of the other slots needs this many of them.
+constexpr int LeastControls = 2;
 
-constexpr int MaxSlotNumber = 99;  // what the two-digit number column shows
-constexpr std::size_t MaxDocumentBytes = std::size_t{4} << 20;  // a run is about 30 KB
+constexpr int RunSlots = SlotCount;  // every run lists the whole table
+constexpr std::size_t MaxDocumentBytes = std::size_t{4} << 20;  // a run is about 10 KB
 constexpr std::size_t LineWidth = 90;
 constexpr std::size_t LabelWidth = 30;  // "Here can be your advertisement"
 constexpr const char* ProgramName = "New Quendle";
@@ -35,9 +40,6 @@ constexpr const char* SlowerEscape = "\x1b[31m";
 constexpr const char* PlainEscape = "\x1b[0m";
 constexpr std::uint16_t FasterForeground = 0x0A;
 constexpr std::uint16_t SlowerForeground = 0x0C;
-
-// A run's samples are tested exactly.
-static_assert(SteadyBatches <= ExactRankTestSize);
 
 enum class RunStatus { Empty, Measured, NotAvailable, BadBoy };
 
@@ -53,40 +55,49 @@ constexpr std::array<StatusEntry, 4> StatusNames{{
     {"bad boy", RunStatus::BadBoy},
 }};
 
-struct ClockRun {
-    bool Present;
-    std::uint64_t Steady;
-    std::vector<double> Samples;
+// What a run says of a measured slot's steady figure.
+struct SteadyRun {
+    std::uint64_t Tsc, Chain, Core;
+    bool HasCore;
+    bool Quiet;
+    double Contention, Uncertainty;
 };
 
 struct SlotRun {
-    bool Listed;  // the document has the slot at all; one it lacks counts as empty
+    bool Listed;
     RunStatus Status;
     std::string Label;
-    ClockRun Tsc, Core;
+    SteadyRun Steady;
 };
 
 struct RunDocument {
     std::string Name, Date, Os, Cpu;
     bool CoreCycles;
-    std::array<SlotRun, MaxSlotNumber + 1> Slots;  // by number; 0 unused
+    std::array<SlotRun, RunSlots + 1> Slots;  // by number; 0 unused
 };
 
-enum class Verdict { Faster, Slower, Same, NotAvailable, BadBoy, OnlyOld, OnlyNew };
+enum class Verdict { Faster, Slower, Same, UnsureNoisy, UnsureShift, NotAvailable, BadBoy, OnlyOld, OnlyNew };
 
-constexpr std::array<const char*, 7> VerdictNames{"faster", "slower", "same", "n/a", "bad boy", "only old", "only new"};
+constexpr std::array<const char*, 9> VerdictNames{"faster",   "slower",  "same",     "unsure (noisy)", "unsure (shift)",
+                                                  "n/a",      "bad boy", "only old", "only new"};
 
 const char* NameOf(Verdict verdict) { return VerdictNames[static_cast<std::size_t>(verdict)]; }
+
+// Which figure the comparison reads: core cycles from the processor's counter where both
+// runs have them, else the add chain's cycles, which every run has.
+enum class Clock { Core, Chain };
 
 struct ComparedSlot {
     int Number;
     const SlotRun* Old;
     const SlotRun* New;
     Verdict Outcome;
-    bool Tested;  // both measured: the ratio and the U test below mean something
+    bool Tested;      // both measured: the ratio means something
     bool RatioKnown;  // the old figure is not 0
     double Ratio;
-    RankTestResult Rank;
+    double Limit;     // how far the ratio may stray from 1 within the runs' noise
+    bool Controlled;  // the other slots' median ratio was there to compare with
+    double Shift;     // that median
 };
 
 // ---- Reading and checking a document ----
@@ -140,12 +151,13 @@ std::string ReadDocumentFile(const char* name, std::string& text) {
     return {};
 }
 
-enum class Kind { Text, Whole, Truth, List, Record };
+enum class Kind { Text, Whole, Number, Truth, List, Record };
 
 bool IsKind(const Json& value, Kind kind) {
     switch (kind) {
     case Kind::Text: return value.is_string();
     case Kind::Whole: return value.is_number_unsigned();
+    case Kind::Number: return value.is_number() && value.get<double>() >= 0.0;
     case Kind::Truth: return value.is_boolean();
     case Kind::List: return value.is_array();
     case Kind::Record: return value.is_object();
@@ -157,6 +169,7 @@ constexpr const char* KindName(Kind kind) {
     switch (kind) {
     case Kind::Text: return "text";
     case Kind::Whole: return "a whole number";
+    case Kind::Number: return "a number of 0 or more";
     case Kind::Truth: return "true or false";
     case Kind::List: return "a list";
     case Kind::Record: return "an object";
@@ -173,7 +186,13 @@ constexpr std::array<KeyRule, 5> RunKeys{{
     {"date", Kind::Text}, {"os", Kind::Text}, {"cpu", Kind::Text}, {"core_cycles", Kind::Truth}, {"slots", Kind::List},
 }};
 constexpr std::array<KeyRule, 3> SlotKeys{{{"number", Kind::Whole}, {"label", Kind::Text}, {"status", Kind::Text}}};
-constexpr std::array<KeyRule, 2> MeasuredKeys{{{"steady", Kind::Record}, {"samples", Kind::Record}}};
+constexpr std::array<KeyRule, 5> SteadyKeys{{
+    {"tsc", Kind::Whole},
+    {"chain", Kind::Whole},
+    {"quiet", Kind::Truth},
+    {"contention", Kind::Number},
+    {"uncertainty", Kind::Number},
+}};
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -187,29 +206,24 @@ std::string CheckKeys(const Json& object, const std::array<KeyRule, N>& rules, c
     return {};
 }
 
-const Json& Member(const Json& object, const char* key) {
-    static const Json none;
-    const auto found = object.find(key);
-    return found != object.end() ? *found : none;
-}
-
-// One clock's figure and samples of a measured slot; the core clock may be null.
-std::string ReadClock(const Json& slot, const char* clock, bool required, ClockRun& run, const std::string& where) {
-    const Json& steady = Member(slot["steady"], clock);
-    const Json& samples = Member(slot["samples"], clock);
-    const std::string steadyName = "\"steady\"." + Quoted(clock), samplesName = "\"samples\"." + Quoted(clock);
-    run = {false, 0, {}};
-    if (steady.is_null() && !required) return {};
-    if (!steady.is_number_unsigned()) return where + steadyName + " is not a whole number";
-    if (!samples.is_array() || samples.empty()) return where + samplesName + " is not a list of samples";
-    if (samples.size() > RankTestMaxSize)
-        return where + samplesName + " holds more than " + std::to_string(RankTestMaxSize) + " samples";
-    for (const Json& sample : samples) {
-        if (!sample.is_number()) return where + samplesName + " holds something that is not a number";
-        run.Samples.push_back(sample.get<double>());
+// A measured slot's steady figure; the core clock may be null.
+std::string ReadSteady(const Json& slot, SteadyRun& steady, const std::string& where) {
+    if (!slot.contains("steady")) return where + "no \"steady\" key";
+    const Json& figure = slot["steady"];
+    if (!figure.is_object()) return where + "\"steady\" is not an object";
+    if (std::string fault = CheckKeys(figure, SteadyKeys, where + "\"steady\": "); !fault.empty()) return fault;
+    steady = {figure["tsc"].get<std::uint64_t>(),
+              figure["chain"].get<std::uint64_t>(),
+              0,
+              false,
+              figure["quiet"].get<bool>(),
+              figure["contention"].get<double>(),
+              figure["uncertainty"].get<double>()};
+    if (figure.contains("core") && !figure["core"].is_null()) {
+        if (!figure["core"].is_number_unsigned()) return where + "\"steady\": \"core\" is not a whole number";
+        steady.Core = figure["core"].get<std::uint64_t>();
+        steady.HasCore = true;
     }
-    run.Present = true;
-    run.Steady = steady.get<std::uint64_t>();
     return {};
 }
 
@@ -218,9 +232,8 @@ std::string ReadSlot(const Json& slot, std::size_t index, RunDocument& run) {
     if (!slot.is_object()) return entry + "not an object";
     if (std::string fault = CheckKeys(slot, SlotKeys, entry); !fault.empty()) return fault;
     const std::uint64_t number = slot["number"].get<std::uint64_t>();
-    if (number < 1 || number > MaxSlotNumber)
-        return entry + "slot number " + std::to_string(number) + " is not between 1 and " +
-               std::to_string(MaxSlotNumber);
+    if (number < 1 || number > RunSlots)
+        return entry + "slot number " + std::to_string(number) + " is not between 1 and " + std::to_string(RunSlots);
     const std::string where = "slot " + std::to_string(number) + ": ";
     SlotRun& target = run.Slots[number];
     if (target.Listed) return "slot " + std::to_string(number) + " is listed twice";
@@ -233,9 +246,7 @@ std::string ReadSlot(const Json& slot, std::size_t index, RunDocument& run) {
     target.Status = known->Status;
     target.Label = slot["label"].get<std::string>();
     if (target.Status != RunStatus::Measured) return {};
-    if (std::string fault = CheckKeys(slot, MeasuredKeys, where); !fault.empty()) return fault;
-    if (std::string fault = ReadClock(slot, "tsc", true, target.Tsc, where); !fault.empty()) return fault;
-    return ReadClock(slot, "core", false, target.Core, where);
+    return ReadSteady(slot, target.Steady, where);
 }
 
 // The document in name; the reason, after the file's name, when it is none to compare.
@@ -259,56 +270,87 @@ std::string ReadRunDocument(const char* name, RunDocument& run) {
     run.CoreCycles = document["core_cycles"].get<bool>();
     run.Slots = {};
     const Json& slots = document["slots"];
+    if (slots.size() != RunSlots)
+        return damaged + "\"slots\" lists " + std::to_string(slots.size()) + " slots, not " + std::to_string(RunSlots);
     for (std::size_t i = 0; i < slots.size(); ++i)
         if (std::string fault = ReadSlot(slots[i], i, run); !fault.empty()) return damaged + fault;
     return {};
 }
 
-// ---- The comparison ----
+// ---- The verdict ----
 
-// Core cycles where both runs counted them for every slot they both measured.
-bool CompareCoreCycles(const RunDocument& old, const RunDocument& now) {
-    if (!old.CoreCycles || !now.CoreCycles) return false;
-    for (int s = 1; s <= MaxSlotNumber; ++s) {
-        const SlotRun &a = old.Slots[s], &b = now.Slots[s];
-        if (a.Status == RunStatus::Measured && b.Status == RunStatus::Measured && !(a.Core.Present && b.Core.Present))
-            return false;
-    }
-    return true;
+bool BothMeasured(const SlotRun& a, const SlotRun& b) {
+    return a.Status == RunStatus::Measured && b.Status == RunStatus::Measured;
 }
 
-ComparedSlot CompareSlot(int number, const SlotRun& old, const SlotRun& now, bool core) {
-    ComparedSlot row{number, &old, &now, Verdict::Same, false, false, 1.0, {}};
+// Core cycles where both runs counted them for every slot they both measured.
+Clock ChooseClock(const RunDocument& old, const RunDocument& now) {
+    if (!old.CoreCycles || !now.CoreCycles) return Clock::Chain;
+    for (int s = 1; s <= RunSlots; ++s) {
+        const SlotRun &a = old.Slots[s], &b = now.Slots[s];
+        if (BothMeasured(a, b) && !(a.Steady.HasCore && b.Steady.HasCore)) return Clock::Chain;
+    }
+    return Clock::Core;
+}
+
+std::uint64_t FigureOf(const SteadyRun& steady, Clock clock) {
+    return clock == Clock::Core ? steady.Core : steady.Chain;
+}
+
+// The rules without the other slots: what the two runs of this slot say on their own.
+ComparedSlot CompareSlot(int number, const SlotRun& old, const SlotRun& now, Clock clock) {
+    ComparedSlot row{number, &old, &now, Verdict::Same, false, false, 1.0, MinChange, false, 1.0};
     const auto either = [&](RunStatus status) { return old.Status == status || now.Status == status; };
     if (either(RunStatus::BadBoy)) row.Outcome = Verdict::BadBoy;
     else if (either(RunStatus::NotAvailable)) row.Outcome = Verdict::NotAvailable;
     else if (now.Status != RunStatus::Measured) row.Outcome = Verdict::OnlyOld;
     else if (old.Status != RunStatus::Measured) row.Outcome = Verdict::OnlyNew;
-    if (old.Status != RunStatus::Measured || now.Status != RunStatus::Measured) return row;
+    if (!BothMeasured(old, now)) return row;
 
-    const ClockRun& a = core ? old.Core : old.Tsc;
-    const ClockRun& b = core ? now.Core : now.Tsc;
+    const double a = static_cast<double>(FigureOf(old.Steady, clock));
+    const double b = static_cast<double>(FigureOf(now.Steady, clock));
     row.Tested = true;
-    row.RatioKnown = a.Steady != 0;
-    if (row.RatioKnown) row.Ratio = static_cast<double>(b.Steady) / static_cast<double>(a.Steady);
-    row.Rank = MannWhitneyTest(b.Samples.data(), static_cast<std::uint32_t>(b.Samples.size()), a.Samples.data(),
-                               static_cast<std::uint32_t>(a.Samples.size()));
-    const bool apart = row.Rank.Done && row.Rank.P < VerdictPLimit;
-    const double oldFigure = static_cast<double>(a.Steady), newFigure = static_cast<double>(b.Steady);
-    // The samples must lean the way the figures moved: U below its mean, the new ones lower.
-    if (apart && newFigure < oldFigure * (1.0 - VerdictRatioLimit) && row.Rank.U < row.Rank.Mean)
-        row.Outcome = Verdict::Faster;
-    else if (apart && newFigure > oldFigure * (1.0 + VerdictRatioLimit) && row.Rank.U > row.Rank.Mean)
-        row.Outcome = Verdict::Slower;
+    row.RatioKnown = a > 0.0;
+    if (row.RatioKnown) row.Ratio = b / a;
+    const double noise = std::hypot(old.Steady.Uncertainty, now.Steady.Uncertainty);
+    row.Limit = std::max(MinChange, NoiseFactor * noise);
+    if (!old.Steady.Quiet || !now.Steady.Quiet) row.Outcome = Verdict::UnsureNoisy;
+    else if (!row.RatioKnown) row.Outcome = b > 0.0 ? Verdict::Slower : Verdict::Same;
+    else if (row.Ratio > 1.0 + row.Limit) row.Outcome = Verdict::Slower;
+    else if (row.Ratio < 1.0 - row.Limit) row.Outcome = Verdict::Faster;
     return row;
 }
 
-std::vector<ComparedSlot> CompareSlots(const RunDocument& old, const RunDocument& now, bool core) {
-    std::vector<ComparedSlot> rows;
-    for (int s = 1; s <= MaxSlotNumber; ++s) {
-        if (old.Slots[s].Status == RunStatus::Empty && now.Slots[s].Status == RunStatus::Empty) continue;
-        rows.push_back(CompareSlot(s, old.Slots[s], now.Slots[s], core));
+bool QuietInBoth(const ComparedSlot& row) {
+    return row.Tested && row.RatioKnown && row.Old->Steady.Quiet && row.New->Steady.Quiet;
+}
+
+// On the same processor, the slots that did not change are the controls: a slot that moved
+// no further than the median of the others moved with the machine, not on its own.
+void ApplyControls(std::vector<ComparedSlot>& rows) {
+    for (ComparedSlot& row : rows) {
+        std::array<double, RunSlots> others{};
+        std::size_t count = 0;
+        for (const ComparedSlot& other : rows)
+            if (&other != &row && QuietInBoth(other)) others[count++] = other.Ratio;
+        if (!QuietInBoth(row) || count < LeastControls) continue;
+        std::sort(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(count));
+        row.Controlled = true;
+        row.Shift = count % 2 == 1 ? others[count / 2] : (others[count / 2 - 1] + others[count / 2]) / 2.0;
+        const double relative = row.Ratio / row.Shift;
+        const bool beyond = row.Outcome == Verdict::Slower ? relative > 1.0 + row.Limit : relative < 1.0 - row.Limit;
+        if ((row.Outcome == Verdict::Faster || row.Outcome == Verdict::Slower) && !beyond)
+            row.Outcome = Verdict::UnsureShift;
     }
+}
+
+std::vector<ComparedSlot> CompareSlots(const RunDocument& old, const RunDocument& now, Clock clock) {
+    std::vector<ComparedSlot> rows;
+    for (int s = 1; s <= RunSlots; ++s) {
+        if (old.Slots[s].Status == RunStatus::Empty && now.Slots[s].Status == RunStatus::Empty) continue;
+        rows.push_back(CompareSlot(s, old.Slots[s], now.Slots[s], clock));
+    }
+    if (old.Cpu == now.Cpu) ApplyControls(rows);
     return rows;
 }
 
@@ -342,14 +384,16 @@ std::string PadLeft(const std::string& text, std::size_t width) {
 
 std::string Line(const std::string& text) { return Clip(text, LineWidth) + "\n"; }
 
-std::string FigureText(const SlotRun& slot, bool core) {
+// A figure the run did not find quiet carries a mark.
+std::string FigureText(const SlotRun& slot, Clock clock) {
     switch (slot.Status) {
-    case RunStatus::Measured: return std::to_string(core ? slot.Core.Steady : slot.Tsc.Steady);
-    case RunStatus::NotAvailable: return "n/a";
-    case RunStatus::BadBoy: return "bad boy";
+    case RunStatus::Measured:
+        return std::to_string(FigureOf(slot.Steady, clock)) + (slot.Steady.Quiet ? " " : "*");
+    case RunStatus::NotAvailable: return "n/a ";
+    case RunStatus::BadBoy: return "bad boy ";
     case RunStatus::Empty: break;
     }
-    return "-";
+    return "- ";
 }
 
 std::string Fixed(double value, const char* format) {
@@ -358,20 +402,15 @@ std::string Fixed(double value, const char* format) {
     return text.data();
 }
 
-std::string PText(const ComparedSlot& row) {
-    if (!row.Tested || !row.Rank.Done) return "";
-    return row.Rank.P < 0.0005 ? "<0.001" : Fixed(row.Rank.P, "%.3f");
-}
-
 // The new run's label, or the old one's where the new run has none there.
 const std::string& ShownLabel(const ComparedSlot& row) {
     return row.New->Status != RunStatus::Empty || row.Old->Status == RunStatus::Empty ? row.New->Label : row.Old->Label;
 }
 
 std::string TableRow(const std::string& number, const std::string& label, const std::string& old,
-                     const std::string& now, const std::string& ratio, const std::string& p) {
+                     const std::string& now, const std::string& ratio, const std::string& limit) {
     return PadLeft(number, 4) + "  " + PadRight(label, LabelWidth) + " " + PadLeft(old, 9) + " " + PadLeft(now, 9) +
-           " " + PadLeft(ratio, 9) + " " + PadLeft(p, 8) + "  ";
+           " " + PadLeft(ratio, 8) + " " + PadLeft(limit, 7) + "  ";
 }
 
 std::string RunHeader(const char* which, const RunDocument& run) {
@@ -379,21 +418,37 @@ std::string RunHeader(const char* which, const RunDocument& run) {
            Line("     CPU : " + run.Cpu);
 }
 
-std::string ComparisonText(const RunDocument& old, const RunDocument& now, bool core,
+constexpr const char* ClockNote(Clock clock) {
+    return clock == Clock::Core ? "(counted by the processor's counter in both runs)"
+                                : "(timed by a chain of dependent adds: no core counter in both runs)";
+}
+
+// Every rule of the verdict, as the table's footnote.
+constexpr std::array<const char*, 7> VerdictRules{
+    "*: the run found no quiet stretch for this routine (see quendle --help): its figure is",
+    "   only an estimate, and its rows say unsure (noisy).",
+    "faster, slower: both runs quiet, and New/Old beyond 1 +/- Limit; same within it.",
+    "   Limit: the larger of 3 % and 3 times the two runs' uncertainties combined.",
+    "unsure (shift): beyond the limit, but on the same CPU the other quiet slots moved as",
+    "   far (their median New/Old): the machine changed, not this routine.",
+    "n/a, bad boy: in either run; only old, only new: measured in one run only.",
+};
+
+std::string ComparisonText(const RunDocument& old, const RunDocument& now, Clock clock,
                            const std::vector<ComparedSlot>& rows, bool colour) {
-    std::string text = Line(std::string("New Quendle: two runs compared in ") +
-                            (core ? "core cycles" : "time-stamp cycles") + " per call, each slot's steady figure");
-    if (!core) text += Line("Core cycles are not in both runs.");
+    std::string text = Line("New Quendle: two runs compared, steady figures in core cycles per call") +
+                       Line(ClockNote(clock));
     text += RunHeader("Old", old) + RunHeader("New", now) + "\n";
     if (rows.empty()) return text + Line("Neither run has a routine in any slot.");
-    text += TableRow("Slot", "Routine", "Old", "New", "New/Old", "p") + "Verdict\n";
+    text += TableRow("Slot", "Routine", "Old ", "New ", "New/Old", "Limit") + "Verdict\n";
     std::string notes;
     for (const ComparedSlot& row : rows) {
         std::array<char, 8> number{};
         std::snprintf(number.data(), number.size(), "%02d", row.Number);
         const std::string ratio = !row.Tested ? "" : row.RatioKnown ? Fixed(row.Ratio, "%.3f") : "-";
-        text += TableRow(number.data(), ShownLabel(row), FigureText(*row.Old, core), FigureText(*row.New, core),
-                         ratio, PText(row));
+        const std::string limit = row.Tested ? Fixed(100.0 * row.Limit, "%.1f %%") : "";
+        text += TableRow(number.data(), ShownLabel(row), FigureText(*row.Old, clock), FigureText(*row.New, clock),
+                         ratio, limit);
         const char* paint = !colour ? nullptr
                             : row.Outcome == Verdict::Faster ? FasterEscape
                             : row.Outcome == Verdict::Slower ? SlowerEscape
@@ -403,11 +458,14 @@ std::string ComparisonText(const RunDocument& old, const RunDocument& now, bool 
         if (row.Old->Listed && row.New->Listed && row.Old->Status != RunStatus::Empty &&
             row.New->Status != RunStatus::Empty && row.Old->Label != row.New->Label)
             notes += Line("Slot " + std::string(number.data()) + " held \"" + row.Old->Label + "\" in the old run.");
+        if (row.Outcome == Verdict::UnsureShift)
+            notes += Line("Slot " + std::string(number.data()) + ": the other quiet slots moved by " +
+                          Fixed(row.Shift, "%.3f") + " as well.");
     }
     text += notes;
     text += "\n";
-    text += Line("faster, slower: the samples differ (Mann-Whitney U test, two-sided p < 0.05) and the");
-    text += Line("steady figures by more than 1 %; same otherwise.");
+    for (const char* rule : VerdictRules)
+        if (rule != nullptr) text += Line(rule);
     return text;
 }
 
@@ -417,42 +475,46 @@ Json RunJson(const RunDocument& run) {
     return {{"file", run.Name}, {"date", run.Date}, {"os", run.Os}, {"cpu", run.Cpu}};
 }
 
-Json SlotSideJson(const SlotRun& slot, bool core) {
-    Json side = {{"label", nullptr}, {"status", "empty"}, {"steady", nullptr}};
+Json SlotSideJson(const SlotRun& slot, Clock clock) {
+    Json side = {{"label", nullptr}, {"status", "empty"}, {"steady", nullptr}, {"quiet", nullptr},
+                 {"contention", nullptr}, {"uncertainty", nullptr}};
     if (slot.Listed) side["label"] = slot.Label;
     for (const StatusEntry& name : StatusNames)
         if (name.Status == slot.Status) side["status"] = name.Name;
-    if (slot.Status == RunStatus::Measured) side["steady"] = core ? slot.Core.Steady : slot.Tsc.Steady;
+    if (slot.Status == RunStatus::Measured) {
+        side["steady"] = FigureOf(slot.Steady, clock);
+        side["quiet"] = slot.Steady.Quiet;
+        side["contention"] = slot.Steady.Contention;
+        side["uncertainty"] = slot.Steady.Uncertainty;
+    }
     return side;
 }
 
-std::string ComparisonJson(const RunDocument& old, const RunDocument& now, bool core,
+std::string ComparisonJson(const RunDocument& old, const RunDocument& now, Clock clock,
                            const std::vector<ComparedSlot>& rows) {
     Json slots = Json::array();
     for (const ComparedSlot& row : rows) {
         Json entry = {
             {"number", row.Number},
             {"label", ShownLabel(row)},
-            {"old", SlotSideJson(*row.Old, core)},
-            {"new", SlotSideJson(*row.New, core)},
+            {"old", SlotSideJson(*row.Old, clock)},
+            {"new", SlotSideJson(*row.New, clock)},
             {"ratio", nullptr},
-            {"p", nullptr},
-            {"exact_p", nullptr},
+            {"limit", nullptr},
+            {"shift", nullptr},
             {"verdict", NameOf(row.Outcome)},
         };
         if (row.Tested && row.RatioKnown) entry["ratio"] = row.Ratio;
-        if (row.Tested && row.Rank.Done) {
-            entry["p"] = row.Rank.P;
-            entry["exact_p"] = row.Rank.Exact;
-        }
+        if (row.Tested) entry["limit"] = row.Limit;
+        if (row.Controlled) entry["shift"] = row.Shift;
         slots.push_back(entry);
     }
     const Json document = {
         {"program", ProgramName},
         {"comparison", true},
-        {"clock", core ? "core" : "tsc"},
-        {"p_limit", VerdictPLimit},
-        {"ratio_limit", VerdictRatioLimit},
+        {"clock", clock == Clock::Core ? "core" : "chain"},
+        {"min_change", MinChange},
+        {"noise_factor", NoiseFactor},
         {"old", RunJson(old)},
         {"new", RunJson(now)},
         {"slots", slots},
@@ -468,10 +530,10 @@ CompareOutcome CompareRuns(const char* oldName, const char* newName, CompareForm
         if (std::string fault = ReadRunDocument(name, *run); !fault.empty())
             return {2, {}, "quendle: " + std::string(name) + ": " + fault};
     }
-    const bool core = CompareCoreCycles(old, now);
-    const std::vector<ComparedSlot> rows = CompareSlots(old, now, core);
-    return {0, format == CompareFormat::Json ? ComparisonJson(old, now, core, rows)
-                                             : ComparisonText(old, now, core, rows, colour),
+    const Clock clock = ChooseClock(old, now);
+    const std::vector<ComparedSlot> rows = CompareSlots(old, now, clock);
+    return {0, format == CompareFormat::Json ? ComparisonJson(old, now, clock, rows)
+                                             : ComparisonText(old, now, clock, rows, colour),
             {}};
 }
 

@@ -6,6 +6,7 @@
 #include "app/SharedState.h"
 #include "bench/NumberFormat.h"
 #include "bench/SlotTable.h"
+#include "bench/WarmUp.h"
 #include "screen/Console.h"
 #include "screen/DateStamp.h"
 #include "screen/MainScreen.h"
@@ -78,6 +79,8 @@ void RunPassAndCapture() {
 
 int RunProgram() {
     StartUp();
+    // The screen is up; the first pass waits until the core's clock is steady.
+    WarmUpProcessor();
     for (;;) {
         RunPassAndCapture();
         CommandLoop();

@@ -14,9 +14,10 @@ int main(int argc, char** argv) {
     case RunMode::Help: return WriteStandardOutput(UsageText) ? 0 : 1;
     case RunMode::Version: return WriteStandardOutput(VersionText()) ? 0 : 1;
     case RunMode::Report: return RunBatch(BatchFormat::Report);
-    case RunMode::Json: return RunBatch(BatchFormat::Json);
+    case RunMode::Json: return RunBatch(BatchFormat::Json, line.SteadyMs);
     case RunMode::Compare: return RunCompare(line.Files[0], line.Files[1], CompareFormat::Text);
     case RunMode::CompareJson: return RunCompare(line.Files[0], line.Files[1], CompareFormat::Json);
+    case RunMode::Budget:
     case RunMode::Refused: break;
     }
     std::fprintf(stderr, "%s\n", line.Refusal);

@@ -12,6 +12,18 @@ namespace quendle {
 
 namespace {
 
+// The most batches one measurement interleaves: every slot of the table.
+constexpr std::uint32_t SteadyMaxBatches = SlotCount;
+// The floor a slot's quiet batches are measured from: its 2nd percentile, which a single
+// lucky or misread batch cannot move.
+constexpr double FloorQuantile = 0.02;
+// How many rounds on either side give a round's clock: the median chain among them, which
+// a few chains lengthened by an interruption cannot move; the clock itself changes speed
+// over milliseconds, some dozens of rounds.
+constexpr std::uint32_t ChainNeighbours = 8;
+// The budget is checked every so many rounds, which take well under a millisecond.
+constexpr std::uint32_t RoundsPerClockCheck = 16;
+
 // LFENCE needs SSE2: on an older processor the readings go unfenced, a little noisier.
 std::uint64_t ReadFencedTsc() {
     if (ProcessorHasSse2()) asm volatile("lfence" ::: "memory");
@@ -24,23 +36,83 @@ CounterReading ReadMachineCounters(const void*) { return {ReadFencedTsc(), platf
 
 CounterReading ReadTscOnly(const void*) { return {ReadFencedTsc(), 0}; }
 
-struct BatchCycles {
-    std::uint64_t Tsc, Core;
-};
+std::uint64_t ReadTsc(const void*) { return ReadFencedTsc(); }
 
-BatchCycles TimeBatch(BatchProc batch, const CycleCounters& counters) {
-    const CounterReading before = counters.Read(counters.Context);
-    batch(SteadyCallsPerBatch);
-    const CounterReading after = counters.Read(counters.Context);
-    return {after.Tsc - before.Tsc, after.Core - before.Core};
+// Raw ticks of every round, per batch; static, as a measurement keeps up to 2 MB of them.
+struct RoundTicks {
+    std::array<std::array<std::uint64_t, SteadyMaxRounds>, SteadyMaxBatches> Tsc, Core;
+    std::array<std::uint64_t, SteadyMaxRounds> ChainTsc;
+};
+RoundTicks Ticks;
+
+// Scratch for the order statistics.
+std::array<double, SteadyMaxRounds> Chain, Picked;
+
+double Quantile(double* values, std::uint32_t count, double quantile) {
+    const auto at = static_cast<std::uint32_t>(quantile * (count - 1) + 0.5);
+    std::nth_element(values, values + at, values + count);
+    return values[at];
+}
+
+double Median(double* values, std::uint32_t count) {
+    if (count == 0) return 0.0;
+    std::nth_element(values, values + count / 2, values + count);
+    const double upper = values[count / 2];
+    if (count % 2 == 1) return upper;
+    return (*std::max_element(values, values + count / 2) + upper) / 2.0;
+}
+
+std::uint32_t Rounded(double value) {
+    if (!(value > 0.0)) return 0;
+    if (value >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(value + 0.5);
+}
+
+double PerCall(std::uint64_t ticks, std::uint64_t leastEmpty, std::uint32_t calls) {
+    return ticks > leastEmpty ? static_cast<double>(ticks - leastEmpty) / calls : 0.0;
+}
+
+// Chain cycles per time-stamp tick around round r; 1 where no chain was timed.
+double ClockRatio(const std::uint64_t* chainTsc, std::uint32_t rounds, std::uint32_t r) {
+    const std::uint32_t first = r > ChainNeighbours ? r - ChainNeighbours : 0;
+    const std::uint32_t last = std::min(rounds - 1, r + ChainNeighbours);
+    std::array<double, 2 * ChainNeighbours + 1> near{};
+    std::uint32_t count = 0;
+    for (std::uint32_t k = first; k <= last; ++k)
+        if (chainTsc[k] != 0) near[count++] = static_cast<double>(chainTsc[k]);
+    return count == 0 ? 1.0 : AddChainLength / Median(near.data(), count);
+}
+
+std::uint64_t LeastSingleCall(BatchProc batch, const CycleCounters& counters) {
+    std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
+    for (int i = 0; i < 8; ++i) {
+        const CounterReading before = counters.Read(counters.Context);
+        batch(1);
+        const CounterReading after = counters.Read(counters.Context);
+        least = std::min(least, after.Tsc - before.Tsc);
+    }
+    return least;
+}
+
+// Calls per batch: enough for about SteadyBatchTicks, from the least of a few single
+// calls less the readings' own cost (a system call where the core counter needs one).
+std::uint32_t CallsFor(BatchProc batch, const CycleCounters& counters) {
+    const std::uint64_t call = LeastSingleCall(batch, counters), empty = LeastSingleCall(EmptyBatch, counters);
+    const std::uint64_t calls = SteadyBatchTicks / std::max<std::uint64_t>(call > empty ? call - empty : 0, 1);
+    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(calls, 1, SteadyMaxCalls));
+}
+
+bool BudgetLeft(std::int64_t start, std::int64_t ticks) {
+    std::int64_t now = 0;
+    return ticks > 0 && platform::QueryPerformanceCounter(&now) && now - start < ticks;
 }
 
 }  // namespace
 
 const CycleCounters& MachineCounters() {
     static const CycleCounters counters = platform::OpenCoreCycleCounter()
-                                              ? CycleCounters{nullptr, ReadMachineCounters, true}
-                                              : CycleCounters{nullptr, ReadTscOnly, false};
+                                              ? CycleCounters{nullptr, ReadMachineCounters, ReadTsc, true}
+                                              : CycleCounters{nullptr, ReadTscOnly, ReadTsc, false};
     return counters;
 }
 
@@ -58,38 +130,107 @@ std::uint64_t MeasureTscRate() {
                                       static_cast<double>(now - start));
 }
 
-std::uint32_t PerCallCycles(std::uint64_t least, std::uint64_t leastEmpty, std::uint32_t calls) {
-    if (least <= leastEmpty || calls == 0) return 0;
-    const std::uint64_t perCall = (least - leastEmpty + calls / 2) / calls;
-    return perCall > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                               : static_cast<std::uint32_t>(perCall);
+SteadyFigure SummariseSteadyBatches(const SteadyBatches& in) {
+    SteadyFigure figure{};
+    figure.HasCore = in.Core != nullptr;
+    figure.CallsPerBatch = in.Calls;
+    const std::uint32_t rounds = std::min(in.Rounds, SteadyMaxRounds);
+    figure.Batches = rounds;
+    if (rounds == 0 || in.Calls == 0) return figure;
+    figure.Measured = true;
+
+    for (std::uint32_t r = 0; r < rounds; ++r)
+        Chain[r] = PerCall(in.Tsc[r], in.LeastEmptyTsc, in.Calls) * ClockRatio(in.ChainTsc, rounds, r);
+    std::copy_n(Chain.begin(), rounds, Picked.begin());
+    const double limit = Quantile(Picked.data(), rounds, FloorQuantile) * (1.0 + QuietBand);
+    std::copy_n(Chain.begin(), rounds, Picked.begin());
+    const double typical = Median(Picked.data(), rounds);
+
+    // The quiet batches in each clock, and per stretch of the run.
+    std::uint32_t quiet = 0;
+    for (std::uint32_t r = 0; r < rounds; ++r)
+        if (Chain[r] <= limit) Picked[quiet++] = Chain[r];
+    const double chainFigure = Median(Picked.data(), quiet);
+    const auto medianOfQuiet = [&](const std::uint64_t* ticks, std::uint64_t leastEmpty) {
+        std::uint32_t n = 0;
+        for (std::uint32_t r = 0; r < rounds; ++r)
+            if (Chain[r] <= limit) Picked[n++] = PerCall(ticks[r], leastEmpty, in.Calls);
+        return Median(Picked.data(), n);
+    };
+    figure.ChainPerCall = Rounded(chainFigure);
+    figure.TscPerCall = Rounded(medianOfQuiet(in.Tsc, in.LeastEmptyTsc));
+    if (figure.HasCore) figure.CorePerCall = Rounded(medianOfQuiet(in.Core, in.LeastEmptyCore));
+    figure.QuietShare = static_cast<double>(quiet) / rounds;
+    figure.Contention = chainFigure > 0.0 ? std::max(0.0, typical / chainFigure - 1.0) : 0.0;
+
+    double lowest = 0.0, highest = 0.0;
+    for (std::uint32_t b = 0; b < SteadyBlocks; ++b) {
+        const std::uint32_t first = b * rounds / SteadyBlocks, last = (b + 1) * rounds / SteadyBlocks;
+        std::uint32_t n = 0;
+        for (std::uint32_t r = first; r < last; ++r)
+            if (Chain[r] <= limit) Picked[n++] = Chain[r];
+        if (n < BlockQuietBatches) continue;
+        const double block = Median(Picked.data(), n);
+        figure.BlockChain[b] = block;
+        lowest = figure.QuietBlocks == 0 ? block : std::min(lowest, block);
+        highest = figure.QuietBlocks == 0 ? block : std::max(highest, block);
+        ++figure.QuietBlocks;
+    }
+    if (figure.QuietBlocks >= 2 && chainFigure > 0.0) figure.Uncertainty = (highest - lowest) / 2.0 / chainFigure;
+    figure.Quiet = figure.QuietShare >= QuietShareNeeded && figure.QuietBlocks >= SteadyQuietBlocks;
+    return figure;
 }
 
-SteadyFigure MeasureSteadyFigure(BatchProc batch, const CycleCounters& counters) {
-    std::array<BatchCycles, SteadyBatches> timed{};
+void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,
+                          SteadyFigure* figures, const CycleCounters& counters) {
+    count = std::min(count, SteadyMaxBatches);
+    if (count == 0) return;
+    std::array<std::uint32_t, SteadyMaxBatches> calls{};
+    std::array<CounterReading, SteadyMaxBatches> leastEmpty{};
     constexpr std::uint64_t None = std::numeric_limits<std::uint64_t>::max();
-    BatchCycles leastEmpty{None, None};
+    for (std::uint32_t i = 0; i < count; ++i) {
+        calls[i] = CallsFor(batches[i], counters);
+        leastEmpty[i] = {None, None};
+    }
+    std::int64_t frequency = 0, start = 0;
+    const bool clocked = platform::QueryPerformanceFrequency(&frequency) && frequency > 0 &&
+                         platform::QueryPerformanceCounter(&start);
+    const std::int64_t budgetTicks = clocked ? frequency / 1000 * static_cast<std::int64_t>(budgetMs) : 0;
+
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::HIGH_PRIORITY_CLASS);
-    for (BatchCycles& cycles : timed) {
-        cycles = TimeBatch(batch, counters);
-        const BatchCycles empty = TimeBatch(EmptyBatch, counters);
-        leastEmpty = {std::min(leastEmpty.Tsc, empty.Tsc), std::min(leastEmpty.Core, empty.Core)};
+    std::uint32_t rounds = 0;
+    // Without a clock to keep the budget, the rounds run to their most.
+    while (rounds < SteadyMaxRounds &&
+           (rounds % RoundsPerClockCheck != 0 || !clocked || BudgetLeft(start, budgetTicks))) {
+        const std::uint64_t chainStart = counters.ReadTsc(counters.Context);
+        RunAddChain();
+        Ticks.ChainTsc[rounds] = counters.ReadTsc(counters.Context) - chainStart;
+        // Each round starts with another slot, so no slot always follows the same one.
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const std::uint32_t i = (j + rounds) % count;
+            const CounterReading before = counters.Read(counters.Context);
+            batches[i](calls[i]);
+            const CounterReading middle = counters.Read(counters.Context);
+            EmptyBatch(calls[i]);
+            const CounterReading after = counters.Read(counters.Context);
+            Ticks.Tsc[i][rounds] = middle.Tsc - before.Tsc;
+            Ticks.Core[i][rounds] = middle.Core - before.Core;
+            leastEmpty[i] = {std::min(leastEmpty[i].Tsc, after.Tsc - middle.Tsc),
+                             std::min(leastEmpty[i].Core, after.Core - middle.Core)};
+        }
+        ++rounds;
     }
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::NORMAL_PRIORITY_CLASS);
 
+    for (std::uint32_t i = 0; i < count; ++i)
+        figures[i] = SummariseSteadyBatches({Ticks.Tsc[i].data(), counters.HasCore ? Ticks.Core[i].data() : nullptr,
+                                             Ticks.ChainTsc.data(), rounds, calls[i], leastEmpty[i].Tsc,
+                                             leastEmpty[i].Core});
+}
+
+SteadyFigure MeasureSteadyFigure(BatchProc batch, std::uint32_t budgetMs, const CycleCounters& counters) {
     SteadyFigure figure{};
-    figure.HasCore = counters.HasCore;
-    BatchCycles least{None, None};
-    for (std::size_t b = 0; b < timed.size(); ++b) {
-        least = {std::min(least.Tsc, timed[b].Tsc), std::min(least.Core, timed[b].Core)};
-        figure.TscSamples[b] = (static_cast<double>(timed[b].Tsc) - static_cast<double>(leastEmpty.Tsc)) /
-                               SteadyCallsPerBatch;
-        if (figure.HasCore)
-            figure.CoreSamples[b] = (static_cast<double>(timed[b].Core) - static_cast<double>(leastEmpty.Core)) /
-                                    SteadyCallsPerBatch;
-    }
-    figure.TscPerCall = PerCallCycles(least.Tsc, leastEmpty.Tsc, SteadyCallsPerBatch);
-    if (figure.HasCore) figure.CorePerCall = PerCallCycles(least.Core, leastEmpty.Core, SteadyCallsPerBatch);
+    MeasureSteadyFigures(&batch, 1, budgetMs, &figure, counters);
     return figure;
 }
 

@@ -1,7 +1,15 @@
-// The steady figure: what one call of a routine costs, as the minimum over many short
-// batches of calls, in time-stamp cycles and, where they can be read, core cycles.
-// Beside the harness's four readings, which show how disturbed the machine is, this is
-// the number that stays put from run to run.
+// The steady figure: what one call of a routine costs when the machine leaves it alone,
+// and whether this run found such moments at all.
+//
+// On a shared host a store-bound routine runs at its quiet speed in some stretches and
+// up to twice as slow in others (a busy sibling thread shares the core's memory path),
+// while the clock itself may also change speed. So the measurement is spread over time
+// in rounds that take one short batch of every slot in turn, a slow stretch hitting all
+// of them alike, and each round also times a chain of dependent adds, which runs at one
+// add per core cycle whatever else is busy: the batches are read in those chain cycles,
+// independent of the clock. The figure is the median of the batches that lie within
+// QuietBand of the slot's floor; the slot is quiet where enough of them do, spread over
+// the run.
 #pragma once
 
 #include <array>
@@ -11,8 +19,30 @@
 
 namespace quendle {
 
-constexpr std::uint32_t SteadyBatches = 50;
-constexpr std::uint32_t SteadyCallsPerBatch = 200;
+// How long the rounds go on by default, and what the command line may set.
+constexpr std::uint32_t SteadyBudgetMs = 1000;
+constexpr std::uint32_t SteadyBudgetMinMs = 100;
+constexpr std::uint32_t SteadyBudgetMaxMs = 60000;
+// The most rounds one measurement keeps; a fast machine reaches it before the budget.
+constexpr std::uint32_t SteadyMaxRounds = 8192;
+// A batch is as many calls as fill about this many time-stamp ticks (a few microseconds),
+// short enough to fit between the disturbances, long enough for the reading's cost to
+// vanish; 1 to SteadyMaxCalls calls.
+constexpr std::uint64_t SteadyBatchTicks = 40000;
+constexpr std::uint32_t SteadyMaxCalls = 400;
+// A batch within this much of the slot's floor (its 2nd percentile) is a quiet one.
+constexpr double QuietBand = 0.03;
+// Quiet: at least this share of the batches quiet, in at least SteadyQuietBlocks of the
+// SteadyBlocks stretches of the run.
+constexpr double QuietShareNeeded = 0.25;
+constexpr std::uint32_t SteadyBlocks = 8;
+constexpr std::uint32_t SteadyQuietBlocks = 6;
+// A stretch's figure needs this many quiet batches in it.
+constexpr std::uint32_t BlockQuietBatches = 3;
+
+// The chain the rounds time: this many adds, one core cycle each.
+constexpr std::uint32_t AddChainLength = 8000;
+extern "C" void RunAddChain();  // AddChain.S
 
 // One reading of both clocks.
 struct CounterReading {
@@ -24,33 +54,59 @@ struct CounterReading {
 struct CycleCounters {
     const void* Context;
     CounterReading (*Read)(const void* context);
+    std::uint64_t (*ReadTsc)(const void* context);  // the time-stamp counter alone, cheaply
     bool HasCore;  // false: the Core readings mean nothing
 };
 
 struct SteadyFigure {
-    std::uint32_t TscPerCall;   // rounded to nearest
-    std::uint32_t CorePerCall;  // 0 without core counts
+    bool Measured;              // false: nothing was timed
+    std::uint32_t TscPerCall;   // median of the quiet batches, rounded
+    std::uint32_t CorePerCall;  // the same batches in core cycles; 0 without core counts
+    std::uint32_t ChainPerCall; // the same batches in cycles of the add chain
     bool HasCore;
-    // Per batch, per call, the empty loop's minimum taken away: the samples behind the
-    // figure, for a reader who wants to judge the noise.
-    std::array<double, SteadyBatches> TscSamples;
-    std::array<double, SteadyBatches> CoreSamples;
+    bool Quiet;                 // this run found the routine's quiet speed
+    // How much slower the median batch was than the figure: 0 on a quiet machine, 1 when
+    // the typical batch took twice as long.
+    double Contention;
+    double QuietShare;          // batches within QuietBand of the floor
+    // Half the spread of the stretches' figures, relative to the figure: how far the
+    // figure itself moved during the run.
+    double Uncertainty;
+    std::uint32_t CallsPerBatch;
+    std::uint32_t Batches;
+    std::uint32_t QuietBlocks;  // stretches with a figure of their own
+    // Each stretch's figure in chain cycles per call, in time order; 0 where it had too
+    // few quiet batches.
+    std::array<double, SteadyBlocks> BlockChain;
 };
 
 // The time-stamp counter, serialised with LFENCE on both sides (CPUID would cost a
 // VM exit under a hypervisor), and the core cycle counter where the platform has one.
 const CycleCounters& MachineCounters();
 
-// SteadyBatches batches of SteadyCallsPerBatch calls of batch, each followed by a batch
-// of the empty loop alone; per clock, (least batch - least empty batch) / calls,
-// rounded, 0 where the empty loop came out dearer. Runs at high priority.
-SteadyFigure MeasureSteadyFigure(BatchProc batch, const CycleCounters& counters = MachineCounters());
+// Every batch in batches[0..count) measured in the same rounds for about budgetMs (at
+// most SteadyMaxRounds rounds), at high priority; figures[i] for batches[i].
+void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,
+                          SteadyFigure* figures, const CycleCounters& counters = MachineCounters());
+
+// One batch alone.
+SteadyFigure MeasureSteadyFigure(BatchProc batch, std::uint32_t budgetMs = SteadyBudgetMs,
+                                 const CycleCounters& counters = MachineCounters());
+
+// What one slot's rounds say, from the raw ticks of its batches (calls each), the empty
+// batch's least cost and the add chain's ticks per round.
+struct SteadyBatches {
+    const std::uint64_t* Tsc;
+    const std::uint64_t* Core;  // null without core counts
+    const std::uint64_t* ChainTsc;
+    std::uint32_t Rounds;
+    std::uint32_t Calls;
+    std::uint64_t LeastEmptyTsc, LeastEmptyCore;
+};
+SteadyFigure SummariseSteadyBatches(const SteadyBatches& batches);
 
 // The time-stamp counter's rate in ticks per second, measured against the platform's
 // performance counter over about 50 ms; 0 where the platform has no such clock.
 std::uint64_t MeasureTscRate();
-
-// (least - leastEmpty) / calls rounded to nearest, halves up; 0 below zero.
-std::uint32_t PerCallCycles(std::uint64_t least, std::uint64_t leastEmpty, std::uint32_t calls);
 
 }  // namespace quendle

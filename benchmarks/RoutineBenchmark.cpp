@@ -1,6 +1,7 @@
 // Cycles per call of the routines under test on this machine: the bench's four-reading
-// harness as a pass uses it, the steady figure beside it, memcpy of the same 14400 bytes
-// as a yardstick, then Google Benchmark for comparison.
+// harness as a pass uses it, the steady figure beside it with its noise and quiet mark,
+// memcpy of the same 14400 bytes as a yardstick, then Google Benchmark for comparison.
+// --budget MS sets each steady run's time, as quendle --json --budget does.
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/SharedState.h"
@@ -15,13 +17,14 @@
 #include "bench/SlotTable.h"
 #include "bench/SteadyFigure.h"
 #include "bench/TimedEntries.h"
+#include "bench/WarmUp.h"
 #include "screen/MainScreen.h"
 
 namespace {
 
 constexpr int Measurements = 100;
 constexpr int GroupSize = quendle::RunsPerSlot;  // as one pass measures a slot
-constexpr int SteadyRuns = 10;
+constexpr int SteadyRuns = 5;
 
 template <typename T, std::size_t N>
 double Median(std::array<T, N> values) {
@@ -53,23 +56,33 @@ bool ReportFourReadings(const quendle::BenchSlot& slot, int number) {
     return true;
 }
 
+// A slot's steady figures over the runs: medians, the spread of the chain figure over
+// the runs that found the slot quiet, and how many did.
 struct SteadySummary {
-    double Tsc, Core;          // medians over the runs
-    double TscSpread, CoreSpread;  // max / min over the runs
+    double Tsc, Core, Chain;
+    double Spread;  // max / min of the chain figure over the quiet runs; 0 with fewer than 2
+    double Contention, Uncertainty;
+    int QuietRuns;
 };
 
-SteadySummary MeasureSteady(quendle::BatchProc batch) {
-    std::array<double, SteadyRuns> tsc{}, core{};
+SteadySummary Summarise(const std::array<quendle::SteadyFigure, SteadyRuns>& runs) {
+    std::array<double, SteadyRuns> tsc{}, core{}, chain{}, contention{}, uncertainty{};
+    double low = 0, high = 0;
+    int quiet = 0;
     for (int r = 0; r < SteadyRuns; ++r) {
-        const quendle::SteadyFigure figure = quendle::MeasureSteadyFigure(batch);
-        tsc[static_cast<std::size_t>(r)] = figure.TscPerCall;
-        core[static_cast<std::size_t>(r)] = figure.CorePerCall;
+        const quendle::SteadyFigure& f = runs[static_cast<std::size_t>(r)];
+        tsc[static_cast<std::size_t>(r)] = f.TscPerCall;
+        core[static_cast<std::size_t>(r)] = f.CorePerCall;
+        chain[static_cast<std::size_t>(r)] = f.ChainPerCall;
+        contention[static_cast<std::size_t>(r)] = f.Contention;
+        uncertainty[static_cast<std::size_t>(r)] = f.Uncertainty;
+        if (!f.Quiet) continue;
+        low = quiet == 0 ? f.ChainPerCall : std::min<double>(low, f.ChainPerCall);
+        high = quiet == 0 ? f.ChainPerCall : std::max<double>(high, f.ChainPerCall);
+        ++quiet;
     }
-    const auto spread = [](const std::array<double, SteadyRuns>& v) {
-        const auto [low, high] = std::minmax_element(v.begin(), v.end());
-        return *low == 0 ? 0.0 : *high / *low;
-    };
-    return {Median(tsc), Median(core), spread(tsc), spread(core)};
+    return {Median(tsc),        Median(core),        Median(chain), quiet >= 2 && low > 0 ? high / low : 0.0,
+            Median(contention), Median(uncertainty), quiet};
 }
 
 // memcpy of the widened screen onto ConversionTarget: the same bytes stored, nothing
@@ -80,12 +93,14 @@ void MemcpyBatch(std::uint32_t calls) {
         CopyBytes(ConversionTarget, quendle::ReferenceWidening().data(), sizeof ConversionTarget);
 }
 
-void ReportSteady(const char* name, const SteadySummary& s, double memcpyTsc, std::uintptr_t address) {
-    const bool core = quendle::MachineCounters().HasCore;
-    std::printf("%-33s %8.0f %6.3f ", name, s.Tsc, s.TscSpread);
-    if (core) std::printf("%8.0f %6.3f %6.3f ", s.Core, s.CoreSpread, s.Tsc == 0 ? 0.0 : s.Core / s.Tsc);
-    else std::printf("%8s %6s %6s ", "-", "-", "-");
-    std::printf("%7.2f", memcpyTsc == 0 ? 0.0 : s.Tsc / memcpyTsc);
+void ReportSteady(const char* name, const SteadySummary& s, double memcpyChain, std::uintptr_t address) {
+    std::printf("%-33s %7.0f %7.0f ", name, s.Chain, s.Tsc);
+    if (quendle::MachineCounters().HasCore) std::printf("%7.0f ", s.Core);
+    else std::printf("%7s ", "-");
+    std::printf("%3d/%d ", s.QuietRuns, SteadyRuns);
+    if (s.Spread > 0) std::printf("%6.3f ", s.Spread);
+    else std::printf("%6s ", "-");
+    std::printf("%6.3f %6.4f %7.2f", s.Contention, s.Uncertainty, memcpyChain == 0 ? 0.0 : s.Chain / memcpyChain);
     if (address != 0) std::printf(" %6u", static_cast<unsigned>(address % 64));
     std::printf("\n");
 }
@@ -130,12 +145,31 @@ BENCHMARK(BM_NarrowCells);
 
 }  // namespace
 
+// --budget MS, taken out of the arguments before Google Benchmark reads them.
+std::uint32_t TakeBudget(int& argc, char** argv) {
+    std::uint32_t budget = quendle::SteadyBudgetMs;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--budget") != 0) continue;
+        const long value = std::strtol(argv[i + 1], nullptr, 10);
+        if (value >= quendle::SteadyBudgetMinMs && value <= quendle::SteadyBudgetMaxMs)
+            budget = static_cast<std::uint32_t>(value);
+        for (int k = i; k + 2 <= argc; ++k) argv[k] = argv[k + 2];
+        argc -= 2;
+        break;
+    }
+    return budget;
+}
+
 int main(int argc, char** argv) {
+    const std::uint32_t budgetMs = TakeBudget(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // Every extension counted, so only the processor's own report can refuse a routine.
     CpuLevel = 7;
+    const quendle::WarmUpResult warmUp = quendle::WarmUpProcessor();
+    std::printf("Warm-up: %u steps of about 1 ms, the clock %s\n\n", warmUp.Steps,
+                warmUp.Settled ? "settled" : "still moving at the bound");
     std::printf("Four readings: TimeRoutine as a pass calls it, %d measurements of %u calls each,\n"
                 "time-stamp cycles per call (spread: max/min within each group of four)\n",
                 Measurements, quendle::TimedLoopCount);
@@ -146,23 +180,37 @@ int main(int argc, char** argv) {
         if (slot.Code != nullptr) measured[static_cast<std::size_t>(s)] = ReportFourReadings(slot, s + 1);
     }
 
-    std::printf("\nSteady figure: least of %u batches of %u calls, empty loop taken away; median of %d runs\n"
-                "and their spread (max/min); core cycles %s\n",
-                quendle::SteadyBatches, quendle::SteadyCallsPerBatch, SteadyRuns,
-                quendle::MachineCounters().HasCore ? "from the processor's counter"
-                                                   : "not readable here");
-    std::printf("%-33s %8s %6s %8s %6s %6s %7s %6s\n", "slot", "TSC", "spread", "core", "spread", "core/T",
-                "/memcpy", "mod 64");
-    const SteadySummary memcpyFigure = MeasureSteady(MemcpyBatch);
+    // The steady figures: every measured slot and memcpy in the same rounds, SteadyRuns times.
+    std::array<quendle::BatchProc, quendle::SlotCount + 1> batches{};
+    std::array<int, quendle::SlotCount + 1> slotOf{};
+    std::uint32_t count = 0;
     for (int s = 0; s < quendle::SlotCount; ++s) {
-        const quendle::BenchSlot& slot = quendle::SlotTable[static_cast<std::size_t>(s)];
         if (!measured[static_cast<std::size_t>(s)]) continue;
-        char name[40];
-        std::snprintf(name, sizeof name, "%2d %s", s + 1, slot.Label);
-        ReportSteady(name, MeasureSteady(slot.Code->Batch), memcpyFigure.Tsc,
-                     reinterpret_cast<std::uintptr_t>(slot.Code->Routine));
+        slotOf[count] = s;
+        batches[count++] = quendle::SlotTable[static_cast<std::size_t>(s)].Code->Batch;
     }
-    ReportSteady("   memcpy(14400)", memcpyFigure, memcpyFigure.Tsc, 0);
+    batches[count++] = MemcpyBatch;
+    std::array<std::array<quendle::SteadyFigure, SteadyRuns>, quendle::SlotCount + 1> runs{};
+    for (int r = 0; r < SteadyRuns; ++r) {
+        std::array<quendle::SteadyFigure, quendle::SlotCount + 1> figures{};
+        quendle::MeasureSteadyFigures(batches.data(), count, budgetMs, figures.data());
+        for (std::uint32_t i = 0; i < count; ++i) runs[i][static_cast<std::size_t>(r)] = figures[i];
+    }
+    std::printf("\nSteady figure: %d runs of %u ms, every slot and memcpy in the same rounds; medians over the\n"
+                "runs. chain: core cycles by the add chain; quiet: runs that found the slot quiet; spread:\n"
+                "max/min of the quiet runs' chain figures; core cycles %s\n",
+                SteadyRuns, budgetMs,
+                quendle::MachineCounters().HasCore ? "from the processor's counter" : "not readable here");
+    std::printf("%-33s %7s %7s %7s %5s %6s %6s %6s %7s %6s\n", "slot", "chain", "TSC", "core", "quiet", "spread",
+                "contnd", "uncert", "/memcpy", "mod 64");
+    const SteadySummary memcpyFigure = Summarise(runs[count - 1]);
+    for (std::uint32_t i = 0; i + 1 < count; ++i) {
+        const quendle::BenchSlot& slot = quendle::SlotTable[static_cast<std::size_t>(slotOf[i])];
+        char name[40];
+        std::snprintf(name, sizeof name, "%2d %s", slotOf[i] + 1, slot.Label);
+        ReportSteady(name, Summarise(runs[i]), memcpyFigure.Chain, reinterpret_cast<std::uintptr_t>(slot.Code->Routine));
+    }
+    ReportSteady("   memcpy(14400)", memcpyFigure, memcpyFigure.Chain, 0);
     std::printf("\n");
     std::fflush(stdout);
 

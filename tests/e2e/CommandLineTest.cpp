@@ -179,7 +179,10 @@ TEST(CommandLine, ARunComparedWithItselfIsTheSameInEverySlot) {
         if (status == "empty") continue;
         char start[8];
         std::snprintf(start, sizeof start, "  %02d  ", slot["number"].get<int>());
-        const std::string expected = status == "measured" ? "same" : status;
+        // A run compared with itself is the same wherever it was quiet, and unsure elsewhere.
+        const std::string expected = status != "measured"       ? status
+                                     : slot["steady"]["quiet"] ? "same"
+                                                               : "unsure (noisy)";
         bool found = false;
         for (const std::string& line : Lines(text.Out)) {
             if (line.rfind(start, 0) != 0) continue;
@@ -194,25 +197,28 @@ TEST(CommandLine, ARunComparedWithItselfIsTheSameInEverySlot) {
         if (status != "measured") continue;
         ++measured;
         EXPECT_EQ(compared["ratio"], 1.0);
-        EXPECT_EQ(compared["p"], 1.0);
+        EXPECT_TRUE(compared["limit"].is_number());
     }
     EXPECT_EQ(comparison["slots"].size(), rows);
     EXPECT_GE(measured, 2u);
-    EXPECT_EQ(comparison["clock"], document["core_cycles"].get<bool>() ? "core" : "tsc");
+    EXPECT_EQ(comparison["clock"], document["core_cycles"].get<bool>() ? "core" : "chain");
 }
 
-// Two small runs, the new one faster in slot 1, slower in slot 2, alike in slot 3.
+// Two small runs, both quiet: the new one faster in slot 1, slower in slot 2, alike in
+// slot 3; the other slots empty.
 void WriteFasterAndSlower(const std::string& folder) {
-    const auto run = [](const std::vector<double>& lows) {
+    const auto run = [](const std::vector<int>& figures) {
         nlohmann::json slots = nlohmann::json::array();
-        for (std::size_t s = 0; s < lows.size(); ++s) {
-            nlohmann::json samples = nlohmann::json::array();
-            for (int i = 0; i < 50; ++i) samples.push_back(lows[s] + i);
+        for (std::size_t s = 0; s < 16; ++s) {
+            const bool measured = s < figures.size();
+            nlohmann::json steady = nullptr;
+            if (measured)
+                steady = {{"tsc", figures[s]},   {"core", nullptr},     {"chain", figures[s]},
+                          {"quiet", true},       {"contention", 0.01},  {"uncertainty", 0.002}};
             slots.push_back({{"number", s + 1},
-                             {"label", "Morvik / MMX"},
-                             {"status", "measured"},
-                             {"steady", {{"tsc", static_cast<int>(lows[s])}, {"core", nullptr}}},
-                             {"samples", {{"tsc", samples}, {"core", nullptr}}}});
+                             {"label", measured ? "Morvik / MMX" : "Here can be your advertisement"},
+                             {"status", measured ? "measured" : "empty"},
+                             {"steady", steady}});
         }
         return nlohmann::json{{"program", "New Quendle"}, {"date", "2026-12-21T01:35:14Z"}, {"os", "Linux"},
                               {"cpu", "Test CPU"},        {"core_cycles", false},            {"slots", slots}}

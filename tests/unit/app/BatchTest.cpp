@@ -27,6 +27,7 @@ TEST(CommandLine, OneOptionOfTheTableOrARefusal) {
         const char* RefusalNames;  // what the refusal must name
         const char* OldFile = nullptr;
         const char* NewFile = nullptr;
+        std::uint32_t Steady = SteadyBudgetMs;
     };
     const Case cases[] = {
         {{"quendle"}, RunMode::Interactive, nullptr},
@@ -35,6 +36,9 @@ TEST(CommandLine, OneOptionOfTheTableOrARefusal) {
         {{"quendle", "--version"}, RunMode::Version, nullptr},
         {{"quendle", "--report"}, RunMode::Report, nullptr},
         {{"quendle", "--json"}, RunMode::Json, nullptr},
+        {{"quendle", "--json", "--budget", "2500"}, RunMode::Json, nullptr, nullptr, nullptr, 2500},
+        {{"quendle", "--budget", "100", "--json"}, RunMode::Json, nullptr, nullptr, nullptr, 100},
+        {{"quendle", "--json", "--budget", "60000"}, RunMode::Json, nullptr, nullptr, nullptr, 60000},
         {{"quendle", "--jsonx"}, RunMode::Refused, "'--jsonx'"},
         {{"quendle", "-H"}, RunMode::Refused, "'-H'"},
         {{"quendle", ""}, RunMode::Refused, "''"},
@@ -52,6 +56,15 @@ TEST(CommandLine, OneOptionOfTheTableOrARefusal) {
         {{"quendle", "--compare", "a", "b", "--compare", "c", "d"}, RunMode::Refused, "not '--compare' as well"},
         {{"quendle", "--compare", "a", "b", "--json", "--json"}, RunMode::Refused, "not '--json' as well"},
         {{"quendle", "--json", "--json"}, RunMode::Refused, "not '--json' as well"},
+        {{"quendle", "--budget", "500"}, RunMode::Refused, "'--budget' goes with --json"},
+        {{"quendle", "--json", "--budget"}, RunMode::Refused, "'--budget' takes a time in milliseconds"},
+        {{"quendle", "--json", "--budget", "99"}, RunMode::Refused, "100 to 60000"},
+        {{"quendle", "--json", "--budget", "60001"}, RunMode::Refused, "100 to 60000"},
+        {{"quendle", "--json", "--budget", "99999999999"}, RunMode::Refused, "100 to 60000"},
+        {{"quendle", "--json", "--budget", "5s"}, RunMode::Refused, "100 to 60000"},
+        {{"quendle", "--json", "--budget", "-1"}, RunMode::Refused, "100 to 60000"},
+        {{"quendle", "--report", "--budget", "500"}, RunMode::Refused, "not '--budget' as well"},
+        {{"quendle", "--json", "--budget", "500", "--budget", "600"}, RunMode::Refused, "not '--budget' as well"},
     };
     for (const Case& c : cases) {
         const CommandLine line = ParseCommandLine(static_cast<int>(c.Arguments.size()), c.Arguments.data());
@@ -61,6 +74,9 @@ TEST(CommandLine, OneOptionOfTheTableOrARefusal) {
         if (c.OldFile != nullptr) {
             EXPECT_STREQ(line.Files[0], c.OldFile) << shown;
             EXPECT_STREQ(line.Files[1], c.NewFile) << shown;
+        }
+        if (c.Mode == RunMode::Json) {
+            EXPECT_EQ(line.SteadyMs, c.Steady) << shown;
         }
         if (c.RefusalNames == nullptr) continue;
         ASSERT_NE(line.Refusal, nullptr) << shown;
@@ -112,11 +128,17 @@ TEST_F(BatchPass, ReportIsWhatCopyPutsOnTheClipboardInUtf8) {
     EXPECT_EQ(lines[7].substr(3, 16), "01 Morvik / MMX ");
 }
 
+// The steady figures in a short budget: the double's clock moves 1 ms a query.
+std::string ShortJsonText() {
+    testdouble::Get().PerformanceStep = testdouble::Get().PerformanceFrequency / 1000;
+    return JsonText(SteadyBudgetMinMs, {true, 12, 3000});
+}
+
 TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
-    const nlohmann::json document = nlohmann::json::parse(JsonText(), nullptr, false);
+    const nlohmann::json document = nlohmann::json::parse(ShortJsonText(), nullptr, false);
     ASSERT_FALSE(document.is_discarded());
-    for (const char* key :
-         {"program", "version", "date", "os", "cpu", "cpu_level", "features", "tsc_hz", "core_cycles", "slots"})
+    for (const char* key : {"program", "version", "date", "os", "cpu", "cpu_level", "features", "tsc_hz",
+                            "core_cycles", "warm_up", "steady_ms", "slots"})
         EXPECT_TRUE(document.contains(key)) << key;
     EXPECT_EQ(document["version"], "1.30");
     for (const char* set : {"MMX", "SSE2", "SSE4.1", "AVX2", "AVX-512BW"})
@@ -125,6 +147,9 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
     // The double's clock moves by its own steps, so the rate is computed, not told.
     EXPECT_TRUE(document["tsc_hz"].is_number_unsigned());
     EXPECT_FALSE(document["core_cycles"].get<bool>());  // the double has no core counter
+    EXPECT_EQ(document["steady_ms"], SteadyBudgetMinMs);
+    EXPECT_EQ(document["warm_up"]["settled"], true);
+    EXPECT_EQ(document["warm_up"]["steps"], 12);
     const auto& slots = document["slots"];
     ASSERT_EQ(slots.size(), 16u);
     for (std::size_t s = 0; s < slots.size(); ++s) {
@@ -136,7 +161,7 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
         if (SlotTable[s].Code == nullptr) {
             EXPECT_EQ(slot["status"], "empty") << s + 1;
             for (const auto& reading : slot["readings"]) EXPECT_TRUE(reading.is_null()) << s + 1;
-            EXPECT_TRUE(slot["steady"]["tsc"].is_null()) << s + 1;
+            for (const auto& [key, value] : slot["steady"].items()) EXPECT_TRUE(value.is_null()) << s + 1 << key;
             continue;
         }
         const bool runs = Has(UsableInstructionSets, SlotTable[s].Feature) && CpuLevel >= SlotTable[s].RequiredLevel;
@@ -147,10 +172,22 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
             continue;
         }
         EXPECT_EQ(slot["status"], "measured") << s + 1;
-        for (const auto& reading : slot["readings"]) EXPECT_TRUE(reading.is_number_unsigned()) << s + 1;
-        EXPECT_TRUE(slot["steady"]["tsc"].is_number_unsigned()) << s + 1;
-        EXPECT_TRUE(slot["steady"]["core"].is_null()) << s + 1;
-        EXPECT_EQ(slot["samples"]["tsc"].size(), 50u) << s + 1;
+        // Each reading is the pass's own count for the slot.
+        for (std::uint32_t k = 0; k < RunsPerSlot; ++k) {
+            ASSERT_TRUE(slot["readings"][k].is_number_unsigned()) << s + 1;
+            EXPECT_EQ(slot["readings"][k], PassResults[s].Count[k]) << s + 1 << " test " << k + 1;
+        }
+        const auto& steady = slot["steady"];
+        EXPECT_GT(steady["tsc"].get<std::uint32_t>(), 0u) << s + 1;
+        EXPECT_GT(steady["chain"].get<std::uint32_t>(), 0u) << s + 1;
+        EXPECT_TRUE(steady["core"].is_null()) << s + 1;
+        EXPECT_TRUE(steady["quiet"].is_boolean()) << s + 1;
+        for (const char* key : {"contention", "quiet_share", "uncertainty"})
+            EXPECT_GE(steady[key].get<double>(), 0.0) << s + 1 << key;
+        EXPECT_LE(steady["quiet_share"].get<double>(), 1.0) << s + 1;
+        EXPECT_GE(steady["calls_per_batch"].get<std::uint32_t>(), 1u) << s + 1;
+        EXPECT_GE(steady["batches"].get<std::uint32_t>(), 16u) << s + 1;
+        EXPECT_EQ(steady["blocks"].size(), SteadyBlocks) << s + 1;
     }
 }
 
@@ -162,7 +199,7 @@ TEST_F(BatchPass, JsonTellsTheSlotsAProcessorCannotRun) {
     CpuLevel = 7;
     ReportRowCount = ReportRowsAtStart;
     RunPassAndCapture();
-    const nlohmann::json document = nlohmann::json::parse(JsonText(), nullptr, false);
+    const nlohmann::json document = nlohmann::json::parse(ShortJsonText(), nullptr, false);
     UsableInstructionSets = machine;
     ASSERT_FALSE(document.is_discarded());
     EXPECT_EQ(document["features"]["AVX2"], false);

@@ -15,50 +15,59 @@ namespace {
 using namespace quendle;
 using Json = nlohmann::json;
 
-// A slot of a fixture: its figure, and 50 samples rising evenly from Low.
+// A slot of a fixture: its figure in add-chain cycles, whether the run found it quiet,
+// and the figure's uncertainty.
 struct SlotFixture {
     int Number;
-    const char* Status;  // null: the document does not list the slot
-    std::uint64_t Steady;
-    double Low;
+    const char* Status;
+    std::uint64_t Chain;
+    bool Quiet = true;
+    double Uncertainty = 0.002;
     const char* Label = "Morvik / MMX";
 };
 
-// Core figures, where a fixture has them, are the time-stamp ones plus this.
-constexpr std::uint64_t CoreOffset = 7;
+// Core figures, where a fixture has them, are the chain ones plus this; time-stamp ones
+// the chain ones less this.
+constexpr std::uint64_t CoreOffset = 7, TscOffset = 100;
 
-Json Samples(double low, double scale) {
-    Json samples = Json::array();
-    for (int i = 0; i < 50; ++i) samples.push_back((low + 0.37 * i) * scale);
-    return samples;
+Json SteadyOf(const SlotFixture& slot, bool core) {
+    return {{"tsc", slot.Chain > TscOffset ? slot.Chain - TscOffset : 0},
+            {"core", core ? Json(slot.Chain + CoreOffset) : Json()},
+            {"chain", slot.Chain},
+            {"quiet", slot.Quiet},
+            {"contention", slot.Quiet ? 0.01 : 0.6},
+            {"quiet_share", slot.Quiet ? 0.9 : 0.05},
+            {"uncertainty", slot.Uncertainty},
+            {"calls_per_batch", 20},
+            {"batches", 4000},
+            {"blocks", Json::array({1000.0, 1001.0, nullptr})}};
 }
 
-Json RunOf(const std::vector<SlotFixture>& slots, bool core = false, const char* os = "Linux 6.1, 64-bit") {
+// A whole run: the fixture's slots, every other one of the 16 empty.
+Json RunOf(const std::vector<SlotFixture>& slots, bool core = false, const char* os = "Linux 6.1, 64-bit",
+           const char* cpu = "Test CPU") {
     Json list = Json::array();
-    for (const SlotFixture& slot : slots) {
-        if (slot.Status == nullptr) continue;
+    for (int number = 1; number <= 16; ++number) {
+        SlotFixture slot{number, "empty", 0};
+        slot.Label = "Here can be your advertisement";
+        for (const SlotFixture& given : slots)
+            if (given.Number == number) slot = given;
         Json entry = {
-            {"number", slot.Number},
+            {"number", number},
             {"label", slot.Label},
             {"size", 25},
             {"status", slot.Status},
             {"readings", {nullptr, nullptr, nullptr, nullptr}},
-            {"steady", {{"tsc", nullptr}, {"core", nullptr}}},
-            {"samples", {{"tsc", nullptr}, {"core", nullptr}}},
+            {"steady", nullptr},
         };
         if (std::string(slot.Status) == "measured") {
-            entry["readings"] = {slot.Steady, slot.Steady, slot.Steady, slot.Steady};
-            entry["steady"]["tsc"] = slot.Steady;
-            entry["samples"]["tsc"] = Samples(slot.Low, 1.0);
-            if (core) {
-                entry["steady"]["core"] = slot.Steady + CoreOffset;
-                entry["samples"]["core"] = Samples(slot.Low, 1.2);
-            }
+            entry["readings"] = {slot.Chain, slot.Chain, slot.Chain, slot.Chain};
+            entry["steady"] = SteadyOf(slot, core);
         }
         list.push_back(entry);
     }
     return {{"program", "New Quendle"}, {"version", "1.30"},  {"date", "2026-12-21T01:35:14Z"},
-            {"os", os},                 {"cpu", "Test CPU"},   {"cpu_level", 7},
+            {"os", os},                 {"cpu", cpu},          {"cpu_level", 7},
             {"tsc_hz", 2596172021u},    {"core_cycles", core}, {"slots", list}};
 }
 
@@ -100,48 +109,45 @@ protected:
     void SetUp() override { testdouble::Reset(); }
 };
 
-TEST_F(Compare, EachVerdictWithItsFiguresRatioAndP) {
+TEST_F(Compare, EachVerdictWithItsFiguresRatioAndLimit) {
     struct Case {
         const char* Name;
-        const char* OldStatus;
-        std::uint64_t OldSteady;
-        double OldLow;
-        const char* NewStatus;
-        std::uint64_t NewSteady;
-        double NewLow;
-        const char* Cells;  // old, new, ratio, p, verdict
+        SlotFixture Old, New;  // numbers are set below
+        const char* Cells;     // old, new, ratio, limit, verdict
         const char* Verdict;
     };
     const Case cases[] = {
-        {"faster", "measured", 1000, 1100, "measured", 900, 990, "1000 900 0.900 <0.001 faster", "faster"},
-        {"slower", "measured", 900, 990, "measured", 1000, 1100, "900 1000 1.111 <0.001 slower", "slower"},
-        {"the same run", "measured", 1000, 1100, "measured", 1000, 1100, "1000 1000 1.000 1.000 same", "same"},
-        {"figure beyond 1 %, samples alike", "measured", 1000, 1100, "measured", 1050, 1100,
-         "1000 1050 1.050 1.000 same", "same"},
-        {"samples apart, figure within 1 %", "measured", 1000, 1100, "measured", 1005, 990,
-         "1000 1005 1.005 <0.001 same", "same"},
-        {"figure down, samples up", "measured", 1000, 990, "measured", 900, 1100, "1000 900 0.900 <0.001 same",
-         "same"},
-        {"old figure 0", "measured", 0, 990, "measured", 5, 1100, "0 5 - <0.001 slower", "slower"},
-        {"n/a in the new run", "measured", 1000, 1100, "n/a", 0, 0, "1000 n/a n/a", "n/a"},
-        {"n/a in the old run", "n/a", 0, 0, "measured", 900, 990, "n/a 900 n/a", "n/a"},
-        {"n/a in both", "n/a", 0, 0, "n/a", 0, 0, "n/a n/a n/a", "n/a"},
-        {"bad boy in the new run", "measured", 1000, 1100, "bad boy", 0, 0, "1000 bad boy bad boy", "bad boy"},
-        {"measured only in the old run", "measured", 1000, 1100, "empty", 0, 0, "1000 - only old", "only old"},
-        {"measured only in the new run", nullptr, 0, 0, "measured", 900, 990, "- 900 only new", "only new"},
+        {"faster", {0, "measured", 1000}, {0, "measured", 900}, "1000 900 0.900 3.0 % faster", "faster"},
+        {"slower", {0, "measured", 900}, {0, "measured", 1000}, "900 1000 1.111 3.0 % slower", "slower"},
+        {"the same figure", {0, "measured", 1000}, {0, "measured", 1000}, "1000 1000 1.000 3.0 % same", "same"},
+        {"within 3 %", {0, "measured", 1000}, {0, "measured", 1029}, "1000 1029 1.029 3.0 % same", "same"},
+        {"just beyond 3 %", {0, "measured", 1000}, {0, "measured", 969}, "1000 969 0.969 3.0 % faster", "faster"},
+        {"noisy runs widen the limit", {0, "measured", 1000, true, 0.02}, {0, "measured", 1080, true, 0.02},
+         "1000 1080 1.080 8.5 % same", "same"},
+        {"beyond the wider limit", {0, "measured", 1000, true, 0.02}, {0, "measured", 1090, true, 0.02},
+         "1000 1090 1.090 8.5 % slower", "slower"},
+        {"the old run not quiet", {0, "measured", 1000, false}, {0, "measured", 800},
+         "1000* 800 0.800 3.0 % unsure (noisy)", "unsure (noisy)"},
+        {"the new run not quiet", {0, "measured", 800}, {0, "measured", 1000, false},
+         "800 1000* 1.250 3.0 % unsure (noisy)", "unsure (noisy)"},
+        {"old figure 0", {0, "measured", 0}, {0, "measured", 5}, "0 5 - 3.0 % slower", "slower"},
+        {"n/a in the new run", {0, "measured", 1000}, {0, "n/a", 0}, "1000 n/a n/a", "n/a"},
+        {"n/a in the old run", {0, "n/a", 0}, {0, "measured", 900}, "n/a 900 n/a", "n/a"},
+        {"bad boy in the new run", {0, "measured", 1000}, {0, "bad boy", 0}, "1000 bad boy bad boy", "bad boy"},
+        {"measured only in the old run", {0, "measured", 1000}, {0, "empty", 0}, "1000 - only old", "only old"},
+        {"measured only in the new run", {0, "empty", 0}, {0, "measured", 900}, "- 900 only new", "only new"},
     };
     std::vector<SlotFixture> old, now;
     int number = 1;
     for (const Case& c : cases) {
-        old.push_back({number, c.OldStatus, c.OldSteady, c.OldLow});
-        now.push_back({number, c.NewStatus, c.NewSteady, c.NewLow});
-        ++number;
+        old.push_back(c.Old);
+        now.push_back(c.New);
+        old.back().Number = now.back().Number = number++;
     }
-    // Empty in both runs: no row.
-    old.push_back({number, "empty", 0, 0});
-    now.push_back({number, "empty", 0, 0});
+    // Another processor: the slots are not each other's controls here. Slot 16 is empty
+    // in both runs and has no row.
     Store("old.json", RunOf(old).dump());
-    Store("new.json", RunOf(now).dump());
+    Store("new.json", RunOf(now, false, "Linux 6.1, 64-bit", "Other CPU").dump());
 
     const CompareOutcome text = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
     ASSERT_EQ(text.Status, 0) << text.Err;
@@ -151,62 +157,121 @@ TEST_F(Compare, EachVerdictWithItsFiguresRatioAndP) {
     const Json document = Json::parse(json.Out, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << json.Out;
     ASSERT_EQ(document["slots"].size(), std::size(cases));
-    EXPECT_EQ(Row(text.Out, number), "") << "a slot empty in both runs has no row";
+    EXPECT_EQ(Row(text.Out, 16), "") << "a slot empty in both runs has no row";
 
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const std::string row = Row(text.Out, static_cast<int>(i + 1));
         ASSERT_NE(row, "") << c.Name << "\n" << text.Out;
-        EXPECT_EQ(row.substr(6, 12), "Morvik / MMX") << c.Name;
         EXPECT_EQ(Cells(row), c.Cells) << c.Name;
         const Json& slot = document["slots"][i];
         EXPECT_EQ(slot["number"], i + 1) << c.Name;
         EXPECT_EQ(slot["verdict"], c.Verdict) << c.Name;
-        const bool tested = std::string(c.Cells).find(" n/a") == std::string::npos &&
-                            std::string(c.Verdict).find("only") == std::string::npos &&
-                            std::string(c.Verdict) != "bad boy";
-        EXPECT_EQ(slot["p"].is_number(), tested) << c.Name;
-        EXPECT_EQ(slot["ratio"].is_number(), tested && c.OldSteady != 0) << c.Name;
-        EXPECT_EQ(slot["old"]["status"], c.OldStatus != nullptr ? c.OldStatus : "empty") << c.Name;
-        EXPECT_EQ(slot["new"]["status"], c.NewStatus) << c.Name;
+        const bool tested = std::string(c.Old.Status) == "measured" && std::string(c.New.Status) == "measured";
+        EXPECT_EQ(slot["limit"].is_number(), tested) << c.Name;
+        EXPECT_EQ(slot["ratio"].is_number(), tested && c.Old.Chain != 0) << c.Name;
+        EXPECT_TRUE(slot["shift"].is_null()) << c.Name;
+        EXPECT_EQ(slot["old"]["status"], c.Old.Status) << c.Name;
+        EXPECT_EQ(slot["new"]["status"], c.New.Status) << c.Name;
+        if (tested) {
+            EXPECT_EQ(slot["old"]["quiet"], c.Old.Quiet) << c.Name;
+            EXPECT_EQ(slot["new"]["steady"], c.New.Chain) << c.Name;
+        }
     }
-    EXPECT_EQ(document["clock"], "tsc");
+    EXPECT_EQ(document["clock"], "chain");
+    EXPECT_EQ(document["min_change"], 0.03);
+    EXPECT_EQ(document["noise_factor"], 3.0);
     EXPECT_EQ(document["old"]["file"], "old.json");
     EXPECT_EQ(document["new"]["date"], "2026-12-21T01:35:14Z");
     EXPECT_EQ(json.Out.find('\x1b'), std::string::npos);
 }
 
-TEST_F(Compare, CoreCyclesWhereBothRunsHaveThem) {
-    const std::vector<SlotFixture> old{{1, "measured", 1000, 1100}}, now{{1, "measured", 900, 990}};
+TEST_F(Compare, OnOneProcessorTheOtherQuietSlotsAreControls) {
+    struct Case {
+        const char* Name;
+        std::vector<double> Factors;  // new / old per slot 1..5
+        const char* NewCpu;
+        std::vector<std::string> Verdicts;
+    };
+    const Case cases[] = {
+        {"one routine slower", {1.1, 1.0, 1.0, 1.0, 1.0}, "Test CPU", {"slower", "same", "same", "same", "same"}},
+        {"the whole machine slower", {1.1, 1.1, 1.1, 1.1, 1.1}, "Test CPU",
+         {"unsure (shift)", "unsure (shift)", "unsure (shift)", "unsure (shift)", "unsure (shift)"}},
+        {"one routine slower than the slower machine", {1.3, 1.1, 1.1, 1.1, 1.1}, "Test CPU",
+         {"slower", "unsure (shift)", "unsure (shift)", "unsure (shift)", "unsure (shift)"}},
+        {"one routine held its speed", {1.0, 1.1, 1.1, 1.1, 1.1}, "Test CPU",
+         {"same", "unsure (shift)", "unsure (shift)", "unsure (shift)", "unsure (shift)"}},
+        {"another processor", {1.1, 1.1, 1.1, 1.1, 1.1}, "Other CPU", {"slower", "slower", "slower", "slower", "slower"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<SlotFixture> old, now;
+        for (int s = 1; s <= 5; ++s) {
+            old.push_back({s, "measured", 1000});
+            now.push_back({s, "measured", static_cast<std::uint64_t>(1000 * c.Factors[static_cast<std::size_t>(s - 1)])});
+        }
+        Store("old.json", RunOf(old).dump());
+        Store("new.json", RunOf(now, false, "Linux 6.1, 64-bit", c.NewCpu).dump());
+        const CompareOutcome json = CompareRuns("old.json", "new.json", CompareFormat::Json, false);
+        ASSERT_EQ(json.Status, 0) << json.Err;
+        const Json document = Json::parse(json.Out);
+        for (std::size_t s = 0; s < 5; ++s) EXPECT_EQ(document["slots"][s]["verdict"], c.Verdicts[s]) << "slot " << s + 1;
+        EXPECT_EQ(document["slots"][0]["shift"].is_number(), std::string(c.NewCpu) == "Test CPU");
+    }
+    // Fewer than two quiet controls: the slot stands on its own.
+    Store("old.json", RunOf({{1, "measured", 1000}, {2, "measured", 1000}, {3, "measured", 1000, false}}).dump());
+    Store("new.json", RunOf({{1, "measured", 1100}, {2, "measured", 1100}, {3, "measured", 1100}}).dump());
+    const CompareOutcome text = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
+    EXPECT_EQ(Cells(Row(text.Out, 1)), "1000 1100 1.100 3.0 % slower") << text.Out;
+    EXPECT_EQ(Cells(Row(text.Out, 3)), "1000* 1100 1.100 3.0 % unsure (noisy)") << text.Out;
+}
+
+TEST_F(Compare, CoreCyclesOnlyWhereBothRunsHaveThem) {
+    const std::vector<SlotFixture> old{{1, "measured", 1000}}, now{{1, "measured", 900}};
     struct Case {
         bool OldCore, NewCore;
         const char* Clock;
         const char* Cells;
     };
-    for (const Case c : {Case{true, true, "core cycles", "1007 907 0.901 <0.001 faster"},
-                         Case{true, false, "time-stamp cycles", "1000 900 0.900 <0.001 faster"},
-                         Case{false, false, "time-stamp cycles", "1000 900 0.900 <0.001 faster"}}) {
+    for (const Case c : {Case{true, true, "the processor's counter in both runs", "1007 907 0.901 3.0 % faster"},
+                         Case{true, false, "a chain of dependent adds", "1000 900 0.900 3.0 % faster"},
+                         Case{false, true, "a chain of dependent adds", "1000 900 0.900 3.0 % faster"}}) {
         Store("old.json", RunOf(old, c.OldCore).dump());
         Store("new.json", RunOf(now, c.NewCore).dump());
         const CompareOutcome outcome = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
         ASSERT_EQ(outcome.Status, 0) << outcome.Err;
         const std::vector<std::string> lines = Lines(outcome.Out);
         ASSERT_FALSE(lines.empty());
-        EXPECT_NE(lines[0].find(c.Clock), std::string::npos) << lines[0];
-        EXPECT_EQ(outcome.Out.find("Core cycles are not in both runs") != std::string::npos,
-                  std::string(c.Clock) != "core cycles");
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_NE(lines[1].find(c.Clock), std::string::npos) << lines[1];
         EXPECT_EQ(Cells(Row(outcome.Out, 1)), c.Cells) << c.Clock;
     }
+    // A run that says it has core cycles but lacks them for a slot both measured.
+    Json partial = RunOf(old, true);
+    partial["slots"][0]["steady"]["core"] = nullptr;
+    Store("old.json", partial.dump());
+    Store("new.json", RunOf(now, true).dump());
+    const CompareOutcome outcome = CompareRuns("old.json", "new.json", CompareFormat::Json, false);
+    EXPECT_EQ(Json::parse(outcome.Out)["clock"], "chain");
+}
+
+TEST_F(Compare, TheFootnoteStatesEveryRule) {
+    Store("old.json", RunOf({{1, "measured", 1000}}).dump());
+    Store("new.json", RunOf({{1, "measured", 1000}}).dump());
+    const std::string text = CompareRuns("old.json", "new.json", CompareFormat::Text, false).Out;
+    for (const char* rule : {"3 %", "3 times the two runs' uncertainties", "unsure (noisy)", "unsure (shift)",
+                             "median New/Old", "only old, only new", "*: the run found no quiet stretch"})
+        EXPECT_NE(text.find(rule), std::string::npos) << rule;
 }
 
 TEST_F(Compare, HeaderShowsBothRunsAndEveryLineFitsNinetyColumns) {
     const std::string longOs(150, 'o');
     const std::string longName = std::string(100, 'n') + ".json";
     const std::string longLabel = "Quendle / AVX-512BW with a label of forty-five";
-    Json old = RunOf({{1, "measured", 1000, 1100, longLabel.c_str()}, {2, "measured", 500, 600}}, true,
+    Json old = RunOf({{1, "measured", 1000, true, 0.002, longLabel.c_str()}, {2, "measured", 500}}, true,
                      longOs.c_str());
-    Json now =
-        RunOf({{1, "measured", 999, 1100, longLabel.c_str()}, {2, "measured", 500, 600, "Dellan / SSE2"}});
+    Json now = RunOf({{1, "measured", 999, true, 0.002, longLabel.c_str()},
+                      {2, "measured", 500, true, 0.002, "Dellan / SSE2"}});
     now["date"] = "2027-01-02T03:04:05Z";
     now["cpu"] = "AMD EPYC with 16 logical core(s) with SSE4.2";
     Store(longName, old.dump());
@@ -227,9 +292,9 @@ TEST_F(Compare, HeaderShowsBothRunsAndEveryLineFitsNinetyColumns) {
 
 TEST_F(Compare, ColourMarksOnlyFasterAndSlowerAndOnlyWhenAsked) {
     Store("old.json",
-          RunOf({{1, "measured", 1000, 1100}, {2, "measured", 900, 990}, {3, "measured", 800, 900}}).dump());
+          RunOf({{1, "measured", 1000}, {2, "measured", 900}, {3, "measured", 800}}, false, "Linux", "Old CPU").dump());
     Store("new.json",
-          RunOf({{1, "measured", 900, 990}, {2, "measured", 1000, 1100}, {3, "measured", 800, 900}}).dump());
+          RunOf({{1, "measured", 900}, {2, "measured", 1000}, {3, "measured", 800}}).dump());
     const std::string coloured = CompareRuns("old.json", "new.json", CompareFormat::Text, true).Out;
     EXPECT_NE(Row(coloured, 1).find("\x1b[32mfaster\x1b[0m"), std::string::npos) << Row(coloured, 1);
     EXPECT_NE(Row(coloured, 2).find("\x1b[31mslower\x1b[0m"), std::string::npos) << Row(coloured, 2);
@@ -245,43 +310,42 @@ TEST_F(Compare, ColourMarksOnlyFasterAndSlowerAndOnlyWhenAsked) {
 
 TEST_F(Compare, KeysInAnyOrderAndUnknownKeysAreFine) {
     // Slots before the header, keys in no particular order, and keys this build does not know.
-    const std::string text = R"({"slots": [{"steady": {"core": null, "tsc": 1000}, "status": "measured",
-        "samples": {"tsc": [1100, 1101, 1102, 1103], "core": null, "later": [1]}, "label": "Morvik / MMX",
-        "number": 1, "colour": "blue"}], "features": {"avx2": true}, "core_cycles": false, "cpu": "Test CPU",
-        "os": "Linux", "date": "2026-12-21T01:35:14Z", "program": "New Quendle"})";
+    Json run = RunOf({{1, "measured", 1000}});
+    std::string slots = run["slots"].dump();
+    const std::string first = R"({"steady": {"uncertainty": 0.001, "later": [1], "quiet": true, "contention": 0,
+        "chain": 1000, "core": null, "tsc": 990}, "status": "measured", "label": "Morvik / MMX", "number": 1,
+        "colour": "blue"})";
+    slots = "[" + first + slots.substr(slots.find("},{\"label\"") + 1);
+    const std::string text = R"({"slots": )" + slots + R"(, "features": {"avx2": true}, "core_cycles": false,
+        "cpu": "Test CPU", "os": "Linux", "date": "2026-12-21T01:35:14Z", "program": "New Quendle"})";
     Store("old.json", text);
-    Store("new.json", RunOf({{1, "measured", 1000, 1100}}).dump());
+    Store("new.json", RunOf({{1, "measured", 1000}}).dump());
     const CompareOutcome outcome = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
-    EXPECT_EQ(Cells(Row(outcome.Out, 1)).substr(0, 16), "1000 1000 1.000 ") << outcome.Out;
+    EXPECT_EQ(Cells(Row(outcome.Out, 1)), "1000 1000 1.000 3.0 % same") << outcome.Out;
 }
 
 TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
-    const std::string good = RunOf({{1, "measured", 1000, 1100}}).dump();
+    const std::string good = RunOf({{1, "measured", 1000}}).dump();
     const auto without = [](Json document, const char* key) {
         document.erase(key);
         return document.dump();
     };
-    const auto withSlot = [](const Json& slot) {
-        Json document = RunOf({});
-        document["slots"].push_back(slot);
+    // The good run with its first slot changed by edit.
+    const auto withFirst = [](auto edit) {
+        Json document = RunOf({{1, "measured", 1000}});
+        edit(document["slots"][0]);
         return document.dump();
     };
-    const Json measured = RunOf({{1, "measured", 1000, 1100}})["slots"][0];
-    Json noSamples = measured;
-    noSamples["samples"]["tsc"] = nullptr;
-    Json textSample = measured;
-    textSample["samples"]["tsc"][3] = "fast";
-    Json slotZero = measured;
-    slotZero["number"] = 0;
-    Json oddStatus = measured;
-    oddStatus["status"] = "quick";
-    Json noStatus = measured;
-    noStatus.erase("status");
-    Json negative = measured;
-    negative["steady"]["tsc"] = -3;
-    Json twice = RunOf({{1, "measured", 1000, 1100}});
-    twice["slots"].push_back(measured);
+    const auto withSlots = [](std::size_t count) {
+        Json document = RunOf({{1, "measured", 1000}});
+        Json slots = Json::array();
+        for (std::size_t i = 0; i < count; ++i) slots.push_back(document["slots"][i % 16]);
+        document["slots"] = slots;
+        return document.dump();
+    };
+    Json twice = RunOf({{1, "measured", 1000}});
+    twice["slots"][1] = twice["slots"][0];
     Json other = RunOf({});
     other["program"] = "Other Bench";
 
@@ -300,14 +364,36 @@ TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
         {"no date", without(RunOf({}), "date"), "is not a whole run: no \"date\" key"},
         {"a number for the os", [] { Json d = RunOf({}); d["os"] = 12; return d.dump(); }(),
          "is not a whole run: \"os\" is not text"},
-        {"no status", withSlot(noStatus), "is not a whole run: entry 1 of \"slots\": no \"status\" key"},
-        {"odd status", withSlot(oddStatus), "slot 1: status \"quick\" is none of measured, empty, n/a, bad boy"},
-        {"slot 0", withSlot(slotZero), "entry 1 of \"slots\": slot number 0 is not between 1 and 99"},
+        {"15 slots", withSlots(15), "is not a whole run: \"slots\" lists 15 slots, not 16"},
+        {"no slot at all", withSlots(0), "is not a whole run: \"slots\" lists 0 slots, not 16"},
+        {"17 slots", withSlots(17), "is not a whole run: \"slots\" lists 17 slots, not 16"},
+        {"no status", withFirst([](Json& s) { s.erase("status"); }),
+         "is not a whole run: entry 1 of \"slots\": no \"status\" key"},
+        {"odd status", withFirst([](Json& s) { s["status"] = "quick"; }),
+         "slot 1: status \"quick\" is none of measured, empty, n/a, bad boy"},
+        {"slot 0", withFirst([](Json& s) { s["number"] = 0; }),
+         "entry 1 of \"slots\": slot number 0 is not between 1 and 16"},
+        {"slot 17", withFirst([](Json& s) { s["number"] = 17; }),
+         "entry 1 of \"slots\": slot number 17 is not between 1 and 16"},
         {"listed twice", twice.dump(), "is not a whole run: slot 1 is listed twice"},
-        {"no samples", withSlot(noSamples), "slot 1: \"samples\".\"tsc\" is not a list of samples"},
-        {"a sample of text", withSlot(textSample),
-         "slot 1: \"samples\".\"tsc\" holds something that is not a number"},
-        {"a negative figure", withSlot(negative), "slot 1: \"steady\".\"tsc\" is not a whole number"},
+        {"measured without a steady figure", withFirst([](Json& s) { s.erase("steady"); }),
+         "slot 1: no \"steady\" key"},
+        {"a steady figure of null", withFirst([](Json& s) { s["steady"] = nullptr; }),
+         "slot 1: \"steady\" is not an object"},
+        {"no steady.tsc", withFirst([](Json& s) { s["steady"].erase("tsc"); }),
+         "slot 1: \"steady\": no \"tsc\" key"},
+        {"steady.tsc null", withFirst([](Json& s) { s["steady"]["tsc"] = nullptr; }),
+         "slot 1: \"steady\": \"tsc\" is not a whole number"},
+        {"a negative figure", withFirst([](Json& s) { s["steady"]["chain"] = -3; }),
+         "slot 1: \"steady\": \"chain\" is not a whole number"},
+        {"no quiet mark (an older run)", withFirst([](Json& s) { s["steady"].erase("quiet"); }),
+         "slot 1: \"steady\": no \"quiet\" key"},
+        {"a quiet mark of text", withFirst([](Json& s) { s["steady"]["quiet"] = "yes"; }),
+         "slot 1: \"steady\": \"quiet\" is not true or false"},
+        {"a negative uncertainty", withFirst([](Json& s) { s["steady"]["uncertainty"] = -0.1; }),
+         "slot 1: \"steady\": \"uncertainty\" is not a number of 0 or more"},
+        {"core of text", withFirst([](Json& s) { s["steady"]["core"] = "many"; }),
+         "slot 1: \"steady\": \"core\" is not a whole number"},
     };
     for (const auto& c : cases) {
         testdouble::Reset();
@@ -362,9 +448,9 @@ TEST(CompareColour, OnlyOnAConsoleAndWithoutNoColor) {
 
 TEST_F(Compare, AConsoleOfTextAttributesShowsTheColoursAsAttributes) {
     Store("old.json",
-          RunOf({{1, "measured", 1000, 1100}, {2, "measured", 900, 990}, {3, "measured", 800, 900}}).dump());
+          RunOf({{1, "measured", 1000}, {2, "measured", 900}, {3, "measured", 800}}, false, "Linux", "Old CPU").dump());
     Store("new.json",
-          RunOf({{1, "measured", 900, 990}, {2, "measured", 1000, 1100}, {3, "measured", 800, 900}}).dump());
+          RunOf({{1, "measured", 900}, {2, "measured", 1000}, {3, "measured", 800}}).dump());
     const std::string plain = CompareRuns("old.json", "new.json", CompareFormat::Text, false).Out;
     const std::string coloured = CompareRuns("old.json", "new.json", CompareFormat::Text, true).Out;
     auto& console = testdouble::Get().Console;

@@ -1,107 +1,268 @@
-// The steady figure's arithmetic over a fake counter: which batch counts, the empty
-// loop taken away, the division per call and its rounding.
+// The steady figure over scripted batches and fake clocks: which batches count as quiet,
+// the clock taken out through the add chain, when a run may call itself quiet, and how
+// the rounds interleave the slots; the warm-up's end.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bench/SteadyFigure.h"
+#include "bench/WarmUp.h"
 #include "platform/testdouble/TestDouble.h"
 
 namespace {
 
 using namespace quendle;
 
-constexpr std::uint32_t Calls = SteadyCallsPerBatch;
+constexpr std::uint32_t Rounds = 800;
+constexpr std::uint32_t Calls = 20;
+constexpr std::uint64_t LeastEmpty = 300;
 
-// Each batch, routine or empty, costs what the script says; the clocks only move by it.
-struct ScriptedClocks {
-    std::vector<std::uint64_t> RoutineTsc, EmptyTsc, RoutineCore, EmptyCore;  // one per batch
-    std::size_t Reads = 0;
-    std::uint64_t Tsc = 1000000, Core = 5000;
+// One slot's rounds: per-call cost of each round in time-stamp ticks, and the chain's
+// ticks in that round (the clock).
+struct Script {
+    std::vector<std::uint64_t> Tsc, Core, Chain;
+    void Add(double perCall, double chainTicks = AddChainLength) {
+        Tsc.push_back(static_cast<std::uint64_t>(perCall * Calls) + LeastEmpty);
+        Core.push_back(static_cast<std::uint64_t>(perCall * 1.25 * Calls) + LeastEmpty);
+        Chain.push_back(static_cast<std::uint64_t>(chainTicks));
+    }
+    SteadyFigure Summary(bool core = true) const {
+        return SummariseSteadyBatches({Tsc.data(), core ? Core.data() : nullptr, Chain.data(),
+                                       static_cast<std::uint32_t>(Tsc.size()), Calls, LeastEmpty, LeastEmpty});
+    }
 };
 
-CounterReading ReadScripted(const void* context) {
-    auto& clocks = *const_cast<ScriptedClocks*>(static_cast<const ScriptedClocks*>(context));
-    // Reads come in pairs around a batch: routine, then empty, per batch.
-    const std::size_t read = clocks.Reads++;
-    if (read % 2 == 1) {
-        const std::size_t batch = read / 4;
-        const bool empty = (read / 2) % 2 == 1;
-        clocks.Tsc += empty ? clocks.EmptyTsc[batch] : clocks.RoutineTsc[batch];
-        if (!clocks.RoutineCore.empty()) clocks.Core += empty ? clocks.EmptyCore[batch] : clocks.RoutineCore[batch];
-    }
-    return {clocks.Tsc, clocks.Core};
+// A small jitter that repeats: a quiet machine's batches are never all alike.
+double Jitter(std::uint32_t r) { return 1.0 + 0.004 * static_cast<double>(r % 5); }
+
+TEST(SteadyFigureSummary, AQuietRunGivesItsMedianAndSaysQuiet) {
+    Script script;
+    for (std::uint32_t r = 0; r < Rounds; ++r) script.Add(1000.0 * Jitter(r));
+    const SteadyFigure figure = script.Summary();
+    EXPECT_TRUE(figure.Measured);
+    EXPECT_TRUE(figure.Quiet);
+    EXPECT_EQ(figure.TscPerCall, 1008u);    // the median of 1000, 1004, ... 1016
+    EXPECT_EQ(figure.ChainPerCall, 1008u);  // the chain ran at one add a tick
+    EXPECT_EQ(figure.CorePerCall, 1260u);
+    EXPECT_NEAR(figure.QuietShare, 1.0, 1e-9);
+    EXPECT_NEAR(figure.Contention, 0.0, 1e-9);
+    EXPECT_EQ(figure.QuietBlocks, SteadyBlocks);
+    EXPECT_EQ(figure.Batches, Rounds);
+    EXPECT_EQ(figure.CallsPerBatch, Calls);
+
+    const SteadyFigure tscOnly = script.Summary(false);
+    EXPECT_FALSE(tscOnly.HasCore);
+    EXPECT_EQ(tscOnly.CorePerCall, 0u);
+    EXPECT_EQ(tscOnly.TscPerCall, 1008u);
 }
 
-void NoCalls(std::uint32_t) {}
-
-std::vector<std::uint64_t> Constant(std::uint64_t value) { return std::vector<std::uint64_t>(SteadyBatches, value); }
-
-class SteadyFigureArithmetic : public ::testing::Test {
-protected:
-    void SetUp() override { testdouble::Reset(); }
-    SteadyFigure Measure(ScriptedClocks& clocks, bool core) {
-        const CycleCounters counters{&clocks, ReadScripted, core};
-        return MeasureSteadyFigure(NoCalls, counters);
-    }
+// Each case: the share of rounds that run slow (spread over the whole run unless told),
+// how slow, and what the run must say.
+struct NoiseCase {
+    const char* Name;
+    double SlowShare;
+    double SlowFactor;
+    bool SlowFirst;  // the quiet rounds all at the end of the run, not spread over it
+    bool Quiet;
+    std::uint32_t Chain;  // expected chain figure, 0: not checked
 };
 
-TEST_F(SteadyFigureArithmetic, LeastBatchLessLeastEmptyPerCall) {
-    ScriptedClocks clocks;
-    clocks.RoutineTsc = Constant(Calls * 1600);
-    clocks.RoutineTsc[7] = Calls * 1500 + 40;   // the least batch: 1500.2 per call
-    clocks.RoutineTsc[30] = Calls * 9000;       // a disturbed batch changes nothing
-    clocks.EmptyTsc = Constant(Calls * 3);
-    clocks.EmptyTsc[12] = Calls * 2;            // the least empty batch
-    clocks.RoutineCore = Constant(Calls * 1900);
-    clocks.RoutineCore[3] = Calls * 1800;
-    clocks.EmptyCore = Constant(Calls * 4);
+TEST(SteadyFigureSummary, QuietOnlyWhereEnoughQuietBatchesLieAllOverTheRun) {
+    const NoiseCase cases[] = {
+        {"a few slow batches", 0.1, 2.0, false, true, 1008},
+        {"slow for most of the run, quiet between", 0.6, 1.8, false, true, 1008},
+        {"slow nearly throughout", 0.85, 1.8, false, false, 0},
+        {"quiet only in the last stretch", 0.7, 2.0, true, false, 0},
+    };
+    for (const NoiseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Script script;
+        const auto slowRounds = static_cast<std::uint32_t>(c.SlowShare * Rounds);
+        for (std::uint32_t r = 0; r < Rounds; ++r) {
+            // Spread: every k-th round quiet; or all quiet rounds last.
+            const bool slow = c.SlowFirst ? r < slowRounds
+                                          : (r * 100 / Rounds) % 20 < static_cast<std::uint32_t>(c.SlowShare * 20);
+            script.Add((slow ? 1000.0 * c.SlowFactor : 1000.0) * Jitter(r));
+        }
+        const SteadyFigure figure = script.Summary();
+        EXPECT_EQ(figure.Quiet, c.Quiet) << "share " << figure.QuietShare << ", blocks " << figure.QuietBlocks;
+        if (c.Chain != 0) {
+            EXPECT_EQ(figure.ChainPerCall, c.Chain);
+        }
+    }
+}
 
-    const SteadyFigure figure = Measure(clocks, true);
-    EXPECT_EQ(clocks.Reads, 4u * SteadyBatches);
-    EXPECT_EQ(figure.TscPerCall, 1498u);  // 1500.2 - 2, rounded
-    EXPECT_TRUE(figure.HasCore);
-    EXPECT_EQ(figure.CorePerCall, 1796u);
-    // The samples: every batch, the least empty batch taken away.
-    EXPECT_DOUBLE_EQ(figure.TscSamples[0], 1598.0);
-    EXPECT_DOUBLE_EQ(figure.TscSamples[7], 1498.2);
-    EXPECT_DOUBLE_EQ(figure.TscSamples[30], 8998.0);
-    EXPECT_DOUBLE_EQ(figure.CoreSamples[3], 1796.0);
-    // Timed at high priority, normal afterwards.
+TEST(SteadyFigureSummary, ContendedThroughoutIsNeverQuiet) {
+    // Every batch somewhere between 1.0 and 2.0 times the quiet cost, as a busy sibling
+    // thread makes it: the floor is there, but few batches lie near it.
+    Script script;
+    for (std::uint32_t r = 0; r < Rounds; ++r) script.Add(1000.0 * (1.0 + static_cast<double>((r * 37) % 100) / 100.0));
+    const SteadyFigure figure = script.Summary();
+    EXPECT_FALSE(figure.Quiet);
+    EXPECT_LT(figure.QuietShare, QuietShareNeeded);
+    EXPECT_GT(figure.Contention, 0.3);
+}
+
+TEST(SteadyFigureSummary, AClockThatChangesSpeedIsTakenOutByTheChain) {
+    // Half the run at a clock 20 % slower: the routine and the chain both take 20 % more
+    // ticks. In time-stamp ticks the halves differ; in chain cycles they agree.
+    Script script;
+    for (std::uint32_t r = 0; r < Rounds; ++r) {
+        const double clock = r < Rounds / 2 ? 1.0 : 1.2;
+        script.Add(1000.0 * clock * Jitter(r), AddChainLength * clock);
+    }
+    const SteadyFigure figure = script.Summary();
+    EXPECT_TRUE(figure.Quiet);
+    EXPECT_EQ(figure.ChainPerCall, 1008u);
+    EXPECT_NEAR(figure.Uncertainty, 0.0, 0.003);
+    EXPECT_NEAR(figure.Contention, 0.0, 0.003);
+}
+
+TEST(SteadyFigureSummary, OneDisturbedChainDoesNotMoveItsRound) {
+    // A chain lengthened tenfold (the process preempted in it) would make its round's
+    // batch look ten times cheaper and become the floor.
+    Script script;
+    for (std::uint32_t r = 0; r < Rounds; ++r) script.Add(1000.0 * Jitter(r), r % 50 == 7 ? 10.0 * AddChainLength : AddChainLength);
+    const SteadyFigure figure = script.Summary();
+    EXPECT_TRUE(figure.Quiet);
+    EXPECT_EQ(figure.ChainPerCall, 1008u);
+}
+
+TEST(SteadyFigureSummary, UncertaintyIsHalfTheSpreadOfTheStretches) {
+    // The first half of the run 1000, the second 1020 (within the quiet band).
+    Script script;
+    for (std::uint32_t r = 0; r < Rounds; ++r) script.Add(r < Rounds / 2 ? 1000.0 : 1020.0);
+    const SteadyFigure figure = script.Summary();
+    EXPECT_TRUE(figure.Quiet);
+    EXPECT_DOUBLE_EQ(figure.BlockChain[0], 1000.0);
+    EXPECT_DOUBLE_EQ(figure.BlockChain[SteadyBlocks - 1], 1020.0);
+    EXPECT_NEAR(figure.Uncertainty, 10.0 / figure.ChainPerCall, 1e-3);
+}
+
+TEST(SteadyFigureSummary, NothingTimedIsNotMeasured) {
+    const SteadyFigure figure = SummariseSteadyBatches({nullptr, nullptr, nullptr, 0, Calls, 0, 0});
+    EXPECT_FALSE(figure.Measured);
+    EXPECT_FALSE(figure.Quiet);
+    EXPECT_EQ(figure.TscPerCall, 0u);
+}
+
+// ---- The rounds over fake clocks ----
+
+// A batch of the fake routine n costs Cost[n] ticks a call; the clocks move only by it.
+struct FakeMachine {
+    std::uint64_t Tsc = 1000000, Pending = 0;
+    std::vector<int> Order;  // which fake batch ran, in order
+};
+FakeMachine Machine;
+constexpr std::uint64_t Cost[] = {500, 2000};
+
+CounterReading ReadFake(const void*) {
+    Machine.Tsc += Machine.Pending;
+    Machine.Pending = 0;
+    return {Machine.Tsc, 2 * Machine.Tsc};
+}
+std::uint64_t ReadFakeTsc(const void*) { return ReadFake(nullptr).Tsc; }
+
+template <int N>
+void FakeBatch(std::uint32_t calls) {
+    Machine.Pending += calls * Cost[N];
+    Machine.Order.push_back(N);
+}
+
+TEST(SteadyFigureRounds, EverySlotInEveryRoundEachStartingInTurn) {
+    testdouble::Reset();
+    Machine = {};
+    const CycleCounters counters{nullptr, ReadFake, ReadFakeTsc, true};
+    const BatchProc batches[] = {FakeBatch<0>, FakeBatch<1>};
+    SteadyFigure figures[2]{};
+    MeasureSteadyFigures(batches, 2, 50, figures, counters);
+
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE("batch " + std::to_string(n));
+        EXPECT_TRUE(figures[n].Measured);
+        EXPECT_TRUE(figures[n].Quiet);
+        EXPECT_EQ(figures[n].TscPerCall, Cost[n]);
+        EXPECT_EQ(figures[n].CorePerCall, 2 * Cost[n]);
+        EXPECT_EQ(figures[n].CallsPerBatch, SteadyBatchTicks / Cost[n]);  // 80 and 20
+        EXPECT_GT(figures[n].Batches, 0u);
+    }
+    EXPECT_EQ(figures[0].Batches, figures[1].Batches);
+    // Eight calibration calls each, then the rounds: 0 1, 1 0, 0 1, ...
+    ASSERT_GE(Machine.Order.size(), 16u + 4u);
+    const std::vector<int> rounds(Machine.Order.begin() + 16, Machine.Order.begin() + 20);
+    EXPECT_EQ(rounds, (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(Machine.Order.size(), 16u + 2u * figures[0].Batches);
     EXPECT_EQ(testdouble::Get().PriorityChanges,
               (std::vector<std::uint32_t>{platform::HIGH_PRIORITY_CLASS, platform::NORMAL_PRIORITY_CLASS}));
 }
 
-TEST_F(SteadyFigureArithmetic, WithoutCoreCountsOnlyTheTimeStampFigure) {
-    ScriptedClocks clocks;
-    clocks.RoutineTsc = Constant(Calls * 700);
-    clocks.EmptyTsc = Constant(0);
-    const SteadyFigure figure = Measure(clocks, false);
-    EXPECT_EQ(figure.TscPerCall, 700u);
+TEST(SteadyFigureRounds, TheBudgetEndsTheRounds) {
+    // The double's performance counter moves 1 ms a query: a 50 ms budget is spent after
+    // about 50 checks, one every 16 rounds.
+    testdouble::Reset();
+    testdouble::Get().PerformanceStep = testdouble::Get().PerformanceFrequency / 1000;
+    Machine = {};
+    const CycleCounters counters{nullptr, ReadFake, ReadFakeTsc, false};
+    const BatchProc batch = FakeBatch<0>;
+    SteadyFigure figure{};
+    MeasureSteadyFigures(&batch, 1, 50, &figure, counters);
+    EXPECT_GE(figure.Batches, 16u * 45u);
+    EXPECT_LE(figure.Batches, 16u * 55u);
     EXPECT_FALSE(figure.HasCore);
-    EXPECT_EQ(figure.CorePerCall, 0u);
 }
 
-TEST(PerCallCycles, RoundsToNearestAndNeverBelowZero) {
+// ---- The warm-up ----
+
+// The chain's ticks per step follow a script; each step times WarmUpChainsPerStep chains.
+std::vector<std::uint64_t> ChainSteps;
+std::uint64_t ChainReads = 0, ChainClock = 0;
+std::uint64_t ReadScriptedChain(const void*) {
+    const std::uint64_t read = ChainReads++;
+    const std::uint64_t step = read / (2 * WarmUpChainsPerStep);
+    if (read % 2 == 1) ChainClock += ChainSteps[std::min<std::size_t>(step, ChainSteps.size() - 1)];
+    return ChainClock;
+}
+
+TEST(WarmUp, EndsOnceTheClockHoldsStillAndIsBounded) {
     struct Case {
-        std::uint64_t least, leastEmpty;
-        std::uint32_t calls, expected;
+        const char* Name;
+        std::vector<std::uint64_t> Steps;  // the last one repeats
+        bool Settled;
+        std::uint32_t StepsTaken;
     };
+    std::vector<std::uint64_t> wobbling;
+    for (int i = 0; i < 200; ++i) wobbling.push_back(i % 2 == 0 ? 10000 : 10300);
     const Case cases[] = {
-        {200 * 12 + 99, 0, 200, 12},   // 12.495
-        {200 * 12 + 100, 0, 200, 13},  // 12.5: halves up
-        {200 * 12 + 101, 0, 200, 13},
-        {1000, 1000, 200, 0},          // nothing left once the loop is away
-        {900, 1000, 200, 0},           // the empty loop dearer: 0, not a wrapped count
-        {5, 0, 1, 5},
-        {1, 0, 0, 0},                  // no calls: nothing to divide
-        {std::uint64_t{1} << 40, 0, 1, 4294967295u},  // clamped to 32 bits
+        {"steady from the start", {10000}, true, WarmUpLeastSteps},
+        {"a clock that comes up to speed", {20000, 20000, 16000, 14000, 12000, 11000, 10500, 10000}, true, 7 + WarmUpSteadySteps},
+        {"within 1 %", {10000, 10090, 10000, 10090}, true, WarmUpLeastSteps},
+        {"a clock that never settles", wobbling, false, 40},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PerCallCycles(c.least, c.leastEmpty, c.calls), c.expected)
-            << c.least << " - " << c.leastEmpty << " over " << c.calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testdouble::Reset();
+        testdouble::Get().PerformanceStep = 0;  // the step count alone bounds it here
+        ChainSteps = c.Steps;
+        ChainReads = 0;
+        const CycleCounters counters{nullptr, ReadFake, ReadScriptedChain, false};
+        const WarmUpResult result = WarmUpProcessor(counters, 40);
+        EXPECT_EQ(result.Settled, c.Settled);
+        EXPECT_EQ(result.Steps, c.StepsTaken);
+    }
+}
+
+TEST(WarmUp, TheClockBoundsItToo) {
+    testdouble::Reset();
+    testdouble::Get().PerformanceStep = testdouble::Get().PerformanceFrequency / 100;  // 10 ms a query
+    ChainSteps = {10000, 10300};
+    ChainReads = 0;
+    const CycleCounters counters{nullptr, ReadFake, ReadScriptedChain, false};
+    const WarmUpResult result = WarmUpProcessor(counters, 50);
+    EXPECT_FALSE(result.Settled);
+    EXPECT_EQ(result.Steps, 5u);  // 10, 20, ... 50 ms after the start
 }
 
 }  // namespace
