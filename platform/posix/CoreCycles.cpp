@@ -1,6 +1,7 @@
 // Core clock cycles through a Linux perf event: read with RDPMC where the kernel's mapped
 // page allows it (a few dozen cycles, no system call), else with read().
-#include <linux/perf_event.h>
+#include "platform/posix/CoreCycles.h"
+
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,28 @@
 #include "platform/Platform.h"
 
 namespace platform {
+
+namespace posix {
+
+std::uint64_t ReadPerfCounter(const volatile perf_event_mmap_page* page, const PerfCounterReaders& readers) {
+    if (page == nullptr || !page->cap_user_rdpmc) return readers.ReadEvent(readers.Context);
+    // The kernel's sequence lock: read again when it moved the counter meanwhile.
+    for (;;) {
+        const std::uint32_t sequence = page->lock;
+        asm volatile("" ::: "memory");
+        const std::uint32_t index = page->index;
+        if (index == 0) return readers.ReadEvent(readers.Context);  // not on a hardware counter right now
+        std::int64_t count = page->offset;
+        const std::uint16_t width = page->pmc_width;
+        std::int64_t pmc = static_cast<std::int64_t>(readers.Rdpmc(readers.Context, index - 1));
+        pmc = static_cast<std::int64_t>(static_cast<std::uint64_t>(pmc) << (64 - width)) >> (64 - width);
+        count += pmc;
+        asm volatile("" ::: "memory");
+        if (page->lock == sequence) return static_cast<std::uint64_t>(count);
+    }
+}
+
+}  // namespace posix
 
 namespace {
 
@@ -21,17 +44,20 @@ struct CoreCounter {
 
 CoreCounter Counter;
 
-std::uint64_t ReadWithSystemCall() {
+std::uint64_t ReadWithSystemCall(void* context) {
+    const CoreCounter& counter = *static_cast<const CoreCounter*>(context);
     std::uint64_t value = 0;
-    if (::read(Counter.Fd, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return 0;
+    if (::read(counter.Fd, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return 0;
     return value;
 }
 
-std::uint64_t Rdpmc(std::uint32_t counter) {
+std::uint64_t Rdpmc(void*, std::uint32_t counter) {
     std::uint32_t low = 0, high = 0;
     asm volatile("rdpmc" : "=a"(low), "=d"(high) : "c"(counter));
     return (std::uint64_t{high} << 32) | low;
 }
+
+const posix::PerfCounterReaders MachineReaders{&Counter, Rdpmc, ReadWithSystemCall};
 
 }  // namespace
 
@@ -54,23 +80,6 @@ bool OpenCoreCycleCounter() {
     return true;
 }
 
-std::uint64_t ReadCoreCycleCounter() {
-    const volatile perf_event_mmap_page* page = Counter.Page;
-    if (page == nullptr || !page->cap_user_rdpmc) return ReadWithSystemCall();
-    // The kernel's sequence lock: read again when it moved the counter meanwhile.
-    for (;;) {
-        const std::uint32_t sequence = page->lock;
-        asm volatile("" ::: "memory");
-        const std::uint32_t index = page->index;
-        if (index == 0) return ReadWithSystemCall();  // not on a hardware counter right now
-        std::int64_t count = page->offset;
-        const std::uint16_t width = page->pmc_width;
-        std::int64_t pmc = static_cast<std::int64_t>(Rdpmc(index - 1));
-        pmc = static_cast<std::int64_t>(static_cast<std::uint64_t>(pmc) << (64 - width)) >> (64 - width);
-        count += pmc;
-        asm volatile("" ::: "memory");
-        if (page->lock == sequence) return static_cast<std::uint64_t>(count);
-    }
-}
+std::uint64_t ReadCoreCycleCounter() { return posix::ReadPerfCounter(Counter.Page, MachineReaders); }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Routines of known behaviour inside the real harness code, for its tests: one that
 // returns at once (and so writes nothing), one of a known cost, one that widens with a
-// single byte wrong.
+// single byte wrong; and windows that call nothing at all, whose net is the harness's own
+// error.
 #include "bench/AsmSupport.h"
 #include "bench/TimedWindows.h"
 
@@ -38,3 +39,6 @@ FUNCTION_END(SYM(WidenOneByteWrong))
         SLOT_CODE SYM(ReturnAtOnceTimedWindows), SYM(ReturnAtOnceBatch), CALL_RETURN_AT_ONCE
         SLOT_CODE SYM(DependentAddsTimedWindows), SYM(DependentAddsBatch), CALL_DEPENDENT_ADDS
         SLOT_CODE SYM(WidenOneByteWrongTimedWindows), SYM(WidenOneByteWrongBatch), CALL_WIDEN_ONE_BYTE_WRONG
+
+// Both loops empty: what is left after the subtraction belongs to no routine.
+        TIMED_WINDOWS SYM(NoCallTimedWindows), NO_CALL

@@ -11,10 +11,11 @@ class FileReport : public testing::EmptyTestEventListener {
 public:
     explicit FileReport(std::FILE* file) : file_(file) {}
 
+    // In GoogleTest's own words, so the summary of scripts/test finds a skip's reason too.
     void OnTestPartResult(const testing::TestPartResult& result) override {
-        if (!result.failed()) return;
-        std::fprintf(file_, "%s:%d: Failure\n%s\n", result.file_name() ? result.file_name() : "?",
-                     result.line_number(), result.summary());
+        if (!result.failed() && !result.skipped()) return;
+        std::fprintf(file_, "%s:%d: %s\n%s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
+                     result.skipped() ? "Skipped" : "Failure", result.summary());
     }
     void OnTestEnd(const testing::TestInfo& test) override {
         const char* verdict = test.result()->Skipped() ? "SKIPPED" : test.result()->Passed() ? "OK" : "FAILED";
