@@ -75,6 +75,7 @@ nlohmann::json SteadyJson(const SteadyFigure* figure) {
         {"contention", known ? nlohmann::json(figure->Contention) : nlohmann::json()},
         {"quiet_share", known ? nlohmann::json(figure->QuietShare) : nlohmann::json()},
         {"uncertainty", known ? nlohmann::json(figure->Uncertainty) : nlohmann::json()},
+        {"core_uncertainty", known && figure->HasCore ? nlohmann::json(figure->CoreUncertainty) : nlohmann::json()},
         {"calls_per_batch", Figure(known ? figure->CallsPerBatch : 0, known)},
         {"batches", Figure(known ? figure->Batches : 0, known)},
         {"blocks", known ? blocks : nlohmann::json()},

@@ -20,9 +20,12 @@ namespace {
 using Json = nlohmann::json;
 
 // A slot is faster or slower only where both runs found it quiet and the figures differ
-// by more than the larger of MinChange and NoiseFactor times the runs' uncertainties
-// combined; on the same processor also by more than the other quiet slots moved.
-constexpr double MinChange = 0.03;
+// by more than the larger of the clock's least change and NoiseFactor times the runs'
+// uncertainties combined; on the same processor also by more than the other quiet slots
+// moved. Quiet runs agree within 3 % in chain cycles, within about 0.5 % in the
+// processor's own core cycles.
+constexpr double MinChangeChain = 0.03;
+constexpr double MinChangeCore = 0.02;
 constexpr double NoiseFactor = 3.0;
 // The median ratio of the other slots needs this many of them.
 constexpr int LeastControls = 2;
@@ -60,7 +63,7 @@ struct SteadyRun {
     std::uint64_t Tsc, Chain, Core;
     bool HasCore;
     bool Quiet;
-    double Contention, Uncertainty;
+    double Contention, Uncertainty, CoreUncertainty;
 };
 
 struct SlotRun {
@@ -218,10 +221,14 @@ std::string ReadSteady(const Json& slot, SteadyRun& steady, const std::string& w
               false,
               figure["quiet"].get<bool>(),
               figure["contention"].get<double>(),
-              figure["uncertainty"].get<double>()};
+              figure["uncertainty"].get<double>(),
+              0.0};
     if (figure.contains("core") && !figure["core"].is_null()) {
         if (!figure["core"].is_number_unsigned()) return where + "\"steady\": \"core\" is not a whole number";
+        const std::array<KeyRule, 1> coreKeys{{{"core_uncertainty", Kind::Number}}};
+        if (std::string fault = CheckKeys(figure, coreKeys, where + "\"steady\": "); !fault.empty()) return fault;
         steady.Core = figure["core"].get<std::uint64_t>();
+        steady.CoreUncertainty = figure["core_uncertainty"].get<double>();
         steady.HasCore = true;
     }
     return {};
@@ -297,9 +304,15 @@ std::uint64_t FigureOf(const SteadyRun& steady, Clock clock) {
     return clock == Clock::Core ? steady.Core : steady.Chain;
 }
 
+double UncertaintyOf(const SteadyRun& steady, Clock clock) {
+    return clock == Clock::Core ? steady.CoreUncertainty : steady.Uncertainty;
+}
+
+constexpr double MinChange(Clock clock) { return clock == Clock::Core ? MinChangeCore : MinChangeChain; }
+
 // The rules without the other slots: what the two runs of this slot say on their own.
 ComparedSlot CompareSlot(int number, const SlotRun& old, const SlotRun& now, Clock clock) {
-    ComparedSlot row{number, &old, &now, Verdict::Same, false, false, 1.0, MinChange, false, 1.0};
+    ComparedSlot row{number, &old, &now, Verdict::Same, false, false, 1.0, MinChange(clock), false, 1.0};
     const auto either = [&](RunStatus status) { return old.Status == status || now.Status == status; };
     if (either(RunStatus::BadBoy)) row.Outcome = Verdict::BadBoy;
     else if (either(RunStatus::NotAvailable)) row.Outcome = Verdict::NotAvailable;
@@ -312,8 +325,8 @@ ComparedSlot CompareSlot(int number, const SlotRun& old, const SlotRun& now, Clo
     row.Tested = true;
     row.RatioKnown = a > 0.0;
     if (row.RatioKnown) row.Ratio = b / a;
-    const double noise = std::hypot(old.Steady.Uncertainty, now.Steady.Uncertainty);
-    row.Limit = std::max(MinChange, NoiseFactor * noise);
+    const double noise = std::hypot(UncertaintyOf(old.Steady, clock), UncertaintyOf(now.Steady, clock));
+    row.Limit = std::max(MinChange(clock), NoiseFactor * noise);
     if (!old.Steady.Quiet || !now.Steady.Quiet) row.Outcome = Verdict::UnsureNoisy;
     else if (!row.RatioKnown) row.Outcome = b > 0.0 ? Verdict::Slower : Verdict::Same;
     else if (row.Ratio > 1.0 + row.Limit) row.Outcome = Verdict::Slower;
@@ -424,11 +437,12 @@ constexpr const char* ClockNote(Clock clock) {
 }
 
 // Every rule of the verdict, as the table's footnote.
-constexpr std::array<const char*, 7> VerdictRules{
-    "*: the run found no quiet stretch for this routine (see quendle --help): its figure is",
-    "   only an estimate, and its rows say unsure (noisy).",
+constexpr std::array<const char*, 8> VerdictRules{
+    "*: the run found no quiet stretch for this routine (man quendle: THE STEADY FIGURE):",
+    "   its figure is only an estimate, and its row says unsure (noisy).",
     "faster, slower: both runs quiet, and New/Old beyond 1 +/- Limit; same within it.",
-    "   Limit: the larger of 3 % and 3 times the two runs' uncertainties combined.",
+    "   Limit: the larger of 2 % (core counter) or 3 % (add chain) and 3 times the two",
+    "   runs' uncertainties combined.",
     "unsure (shift): beyond the limit, but on the same CPU the other quiet slots moved as",
     "   far (their median New/Old): the machine changed, not this routine.",
     "n/a, bad boy: in either run; only old, only new: measured in one run only.",
@@ -464,8 +478,7 @@ std::string ComparisonText(const RunDocument& old, const RunDocument& now, Clock
     }
     text += notes;
     text += "\n";
-    for (const char* rule : VerdictRules)
-        if (rule != nullptr) text += Line(rule);
+    for (const char* rule : VerdictRules) text += Line(rule);
     return text;
 }
 
@@ -513,7 +526,7 @@ std::string ComparisonJson(const RunDocument& old, const RunDocument& now, Clock
         {"program", ProgramName},
         {"comparison", true},
         {"clock", clock == Clock::Core ? "core" : "chain"},
-        {"min_change", MinChange},
+        {"min_change", MinChange(clock)},
         {"noise_factor", NoiseFactor},
         {"old", RunJson(old)},
         {"new", RunJson(now)},

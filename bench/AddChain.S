@@ -18,3 +18,50 @@ FUNCTION(RunAddChain)
         jnz     1b
         ret
 FUNCTION_END(SYM(RunAddChain))
+
+// RunWideAdds(): WideAddsLength adds in six independent chains, as many at once as the
+// core's integer units take (four on most of today's cores). A busy sibling thread on
+// the same core takes its share of them, the one chain above it cannot; so against the
+// chain, this tells whether the core was shared while a round ran.
+#define WIDE_ROUNDS 12                  // WideAddsLength / 600
+FUNCTION(RunWideAdds)
+#if QUENDLE_ASM_X64
+        mov     $WIDE_ROUNDS, %ecx
+        .p2align 6
+1:
+        .rept   100
+        add     $1, %eax
+        add     $1, %edx
+        add     $1, %esi
+        add     $1, %edi
+        add     $1, %r8d
+        add     $1, %r9d
+        .endr
+        dec     %ecx
+        jnz     1b
+        ret
+#else
+        push    %ebx
+        push    %esi
+        push    %edi
+        push    %ebp
+        mov     $WIDE_ROUNDS, %ecx
+        .p2align 6
+1:
+        .rept   100
+        add     $1, %eax
+        add     $1, %edx
+        add     $1, %ebx
+        add     $1, %esi
+        add     $1, %edi
+        add     $1, %ebp
+        .endr
+        dec     %ecx
+        jnz     1b
+        pop     %ebp
+        pop     %edi
+        pop     %esi
+        pop     %ebx
+        ret
+#endif
+FUNCTION_END(SYM(RunWideAdds))

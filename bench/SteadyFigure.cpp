@@ -41,12 +41,12 @@ std::uint64_t ReadTsc(const void*) { return ReadFencedTsc(); }
 // Raw ticks of every round, per batch; static, as a measurement keeps up to 2 MB of them.
 struct RoundTicks {
     std::array<std::array<std::uint64_t, SteadyMaxRounds>, SteadyMaxBatches> Tsc, Core;
-    std::array<std::uint64_t, SteadyMaxRounds> ChainTsc;
+    std::array<std::uint64_t, SteadyMaxRounds> ChainTsc, WideTsc;
 };
 RoundTicks Ticks;
 
 // Scratch for the order statistics.
-std::array<double, SteadyMaxRounds> Chain, Picked;
+std::array<double, SteadyMaxRounds> Picked;
 
 double Quantile(double* values, std::uint32_t count, double quantile) {
     const auto at = static_cast<std::uint32_t>(quantile * (count - 1) + 0.5);
@@ -130,55 +130,111 @@ std::uint64_t MeasureTscRate() {
                                       static_cast<double>(now - start));
 }
 
-SteadyFigure SummariseSteadyBatches(const SteadyBatches& in) {
-    SteadyFigure figure{};
-    figure.HasCore = in.Core != nullptr;
-    figure.CallsPerBatch = in.Calls;
-    const std::uint32_t rounds = std::min(in.Rounds, SteadyMaxRounds);
-    figure.Batches = rounds;
-    if (rounds == 0 || in.Calls == 0) return figure;
-    figure.Measured = true;
+namespace {
 
-    for (std::uint32_t r = 0; r < rounds; ++r)
-        Chain[r] = PerCall(in.Tsc[r], in.LeastEmptyTsc, in.Calls) * ClockRatio(in.ChainTsc, rounds, r);
-    std::copy_n(Chain.begin(), rounds, Picked.begin());
-    const double limit = Quantile(Picked.data(), rounds, FloorQuantile) * (1.0 + QuietBand);
-    std::copy_n(Chain.begin(), rounds, Picked.begin());
-    const double typical = Median(Picked.data(), rounds);
+// Per slot and round, the batch per call in chain cycles; and which rounds were quiet.
+std::array<std::array<double, SteadyMaxRounds>, SteadyMaxBatches> ChainSamples;
+std::array<double, SteadyMaxRounds> RoundClock, WideCycles;
+std::array<bool, SteadyMaxRounds> RoundQuiet;
 
-    // The quiet batches in each clock, and per stretch of the run.
-    std::uint32_t quiet = 0;
-    for (std::uint32_t r = 0; r < rounds; ++r)
-        if (Chain[r] <= limit) Picked[quiet++] = Chain[r];
-    const double chainFigure = Median(Picked.data(), quiet);
-    const auto medianOfQuiet = [&](const std::uint64_t* ticks, std::uint64_t leastEmpty) {
-        std::uint32_t n = 0;
-        for (std::uint32_t r = 0; r < rounds; ++r)
-            if (Chain[r] <= limit) Picked[n++] = PerCall(ticks[r], leastEmpty, in.Calls);
-        return Median(Picked.data(), n);
-    };
-    figure.ChainPerCall = Rounded(chainFigure);
-    figure.TscPerCall = Rounded(medianOfQuiet(in.Tsc, in.LeastEmptyTsc));
-    if (figure.HasCore) figure.CorePerCall = Rounded(medianOfQuiet(in.Core, in.LeastEmptyCore));
-    figure.QuietShare = static_cast<double>(quiet) / rounds;
-    figure.Contention = chainFigure > 0.0 ? std::max(0.0, typical / chainFigure - 1.0) : 0.0;
-
+// Half the spread of the stretches' medians of the quiet batches, relative to figure; the
+// stretches' medians into blocks where asked.
+double StretchSpread(const double* values, const double* chain, double limit, std::uint32_t rounds, double figure,
+                     std::array<double, SteadyBlocks>* blocks, std::uint32_t* found) {
     double lowest = 0.0, highest = 0.0;
+    std::uint32_t stretches = 0;
     for (std::uint32_t b = 0; b < SteadyBlocks; ++b) {
         const std::uint32_t first = b * rounds / SteadyBlocks, last = (b + 1) * rounds / SteadyBlocks;
         std::uint32_t n = 0;
         for (std::uint32_t r = first; r < last; ++r)
-            if (Chain[r] <= limit) Picked[n++] = Chain[r];
+            if (RoundQuiet[r] && chain[r] <= limit) Picked[n++] = values[r];
         if (n < BlockQuietBatches) continue;
         const double block = Median(Picked.data(), n);
-        figure.BlockChain[b] = block;
-        lowest = figure.QuietBlocks == 0 ? block : std::min(lowest, block);
-        highest = figure.QuietBlocks == 0 ? block : std::max(highest, block);
-        ++figure.QuietBlocks;
+        if (blocks != nullptr) (*blocks)[b] = block;
+        lowest = stretches == 0 ? block : std::min(lowest, block);
+        highest = stretches == 0 ? block : std::max(highest, block);
+        ++stretches;
     }
-    if (figure.QuietBlocks >= 2 && chainFigure > 0.0) figure.Uncertainty = (highest - lowest) / 2.0 / chainFigure;
+    if (found != nullptr) *found = stretches;
+    return stretches >= 2 && figure > 0.0 ? (highest - lowest) / 2.0 / figure : 0.0;
+}
+
+SteadyFigure SummariseSlot(const SlotBatches& in, const double* chain, double floor, std::uint32_t rounds) {
+    SteadyFigure figure{};
+    figure.HasCore = in.Core != nullptr;
+    figure.CallsPerBatch = in.Calls;
+    figure.Batches = rounds;
+    if (rounds == 0 || in.Calls == 0) return figure;
+    figure.Measured = true;
+    const double limit = floor * (1.0 + QuietBand);
+
+    std::copy_n(chain, rounds, Picked.begin());
+    const double typical = Median(Picked.data(), rounds);
+    std::uint32_t quiet = 0;
+    for (std::uint32_t r = 0; r < rounds; ++r) quiet += RoundQuiet[r] && chain[r] <= limit;
+    // With no quiet batch at all the figure comes from the batches near the floor alone:
+    // an estimate, which the mark says is one.
+    const bool anyQuiet = quiet > 0;
+    const auto counts = [&](std::uint32_t r) { return (RoundQuiet[r] || !anyQuiet) && chain[r] <= limit; };
+    std::uint32_t picked = 0;
+    for (std::uint32_t r = 0; r < rounds; ++r)
+        if (counts(r)) Picked[picked++] = chain[r];
+    const double chainFigure = Median(Picked.data(), picked);
+    // The same batches in another clock.
+    static std::array<double, SteadyMaxRounds> perCall;
+    const auto inClock = [&](const std::uint64_t* ticks, std::uint64_t leastEmpty) {
+        for (std::uint32_t r = 0; r < rounds; ++r) perCall[r] = PerCall(ticks[r], leastEmpty, in.Calls);
+        std::uint32_t n = 0;
+        for (std::uint32_t r = 0; r < rounds; ++r)
+            if (counts(r)) Picked[n++] = perCall[r];
+        return Median(Picked.data(), n);
+    };
+    figure.ChainPerCall = Rounded(chainFigure);
+    figure.TscPerCall = Rounded(inClock(in.Tsc, in.LeastEmptyTsc));
+    if (figure.HasCore) {
+        const double coreFigure = inClock(in.Core, in.LeastEmptyCore);
+        figure.CorePerCall = Rounded(coreFigure);
+        figure.CoreUncertainty = StretchSpread(perCall.data(), chain, limit, rounds, coreFigure, nullptr, nullptr);
+    }
+    figure.QuietShare = static_cast<double>(quiet) / rounds;
+    figure.Contention = chainFigure > 0.0 ? std::max(0.0, typical / chainFigure - 1.0) : 0.0;
+    figure.Uncertainty =
+        StretchSpread(chain, chain, limit, rounds, chainFigure, &figure.BlockChain, &figure.QuietBlocks);
     figure.Quiet = figure.QuietShare >= QuietShareNeeded && figure.QuietBlocks >= SteadyQuietBlocks;
     return figure;
+}
+
+}  // namespace
+
+void SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count, const std::uint64_t* chainTsc,
+                           const std::uint64_t* wideTsc, std::uint32_t rounds, SteadyFigure* figures) {
+    count = std::min(count, SteadyMaxBatches);
+    rounds = std::min(rounds, SteadyMaxRounds);
+    for (std::uint32_t r = 0; r < rounds; ++r) RoundClock[r] = ClockRatio(chainTsc, rounds, r);
+    std::array<double, SteadyMaxBatches> floors{};
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const SlotBatches& slot = slots[i];
+        for (std::uint32_t r = 0; r < rounds; ++r)
+            ChainSamples[i][r] = PerCall(slot.Tsc[r], slot.LeastEmptyTsc, slot.Calls) * RoundClock[r];
+        std::copy_n(ChainSamples[i].begin(), rounds, Picked.begin());
+        floors[i] = rounds == 0 ? 0.0 : Quantile(Picked.data(), rounds, FloorQuantile);
+    }
+    double wideLimit = 0.0;
+    if (wideTsc != nullptr && rounds > 0) {
+        for (std::uint32_t r = 0; r < rounds; ++r) WideCycles[r] = static_cast<double>(wideTsc[r]) * RoundClock[r];
+        std::copy_n(WideCycles.begin(), rounds, Picked.begin());
+        wideLimit = Quantile(Picked.data(), rounds, FloorQuantile) * (1.0 + WideQuietBand);
+    }
+    // A round is quiet where the core was not shared and the slots' median batch, each
+    // against its own floor, lies near it.
+    for (std::uint32_t r = 0; r < rounds; ++r) {
+        std::array<double, SteadyMaxBatches> relative{};
+        for (std::uint32_t i = 0; i < count; ++i)
+            relative[i] = floors[i] > 0.0 ? ChainSamples[i][r] / floors[i] : ChainSamples[i][r] > 0.0 ? 2.0 : 1.0;
+        RoundQuiet[r] = count > 0 && Median(relative.data(), count) <= 1.0 + QuietBand &&
+                        (wideTsc == nullptr || WideCycles[r] <= wideLimit);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) figures[i] = SummariseSlot(slots[i], ChainSamples[i].data(), floors[i], rounds);
 }
 
 void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,
@@ -204,7 +260,11 @@ void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::ui
            (rounds % RoundsPerClockCheck != 0 || !clocked || BudgetLeft(start, budgetTicks))) {
         const std::uint64_t chainStart = counters.ReadTsc(counters.Context);
         RunAddChain();
-        Ticks.ChainTsc[rounds] = counters.ReadTsc(counters.Context) - chainStart;
+        const std::uint64_t wideStart = counters.ReadTsc(counters.Context);
+        RunWideAdds();
+        const std::uint64_t wideEnd = counters.ReadTsc(counters.Context);
+        Ticks.ChainTsc[rounds] = wideStart - chainStart;
+        Ticks.WideTsc[rounds] = wideEnd - wideStart;
         // Each round starts with another slot, so no slot always follows the same one.
         for (std::uint32_t j = 0; j < count; ++j) {
             const std::uint32_t i = (j + rounds) % count;
@@ -222,10 +282,11 @@ void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::ui
     }
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::NORMAL_PRIORITY_CLASS);
 
+    std::array<SlotBatches, SteadyMaxBatches> slots{};
     for (std::uint32_t i = 0; i < count; ++i)
-        figures[i] = SummariseSteadyBatches({Ticks.Tsc[i].data(), counters.HasCore ? Ticks.Core[i].data() : nullptr,
-                                             Ticks.ChainTsc.data(), rounds, calls[i], leastEmpty[i].Tsc,
-                                             leastEmpty[i].Core});
+        slots[i] = {Ticks.Tsc[i].data(), counters.HasCore ? Ticks.Core[i].data() : nullptr, calls[i],
+                    leastEmpty[i].Tsc, leastEmpty[i].Core};
+    SummariseSteadyRounds(slots.data(), count, Ticks.ChainTsc.data(), Ticks.WideTsc.data(), rounds, figures);
 }
 
 SteadyFigure MeasureSteadyFigure(BatchProc batch, std::uint32_t budgetMs, const CycleCounters& counters) {

@@ -30,7 +30,8 @@ constexpr std::uint32_t SteadyMaxRounds = 8192;
 // vanish; 1 to SteadyMaxCalls calls.
 constexpr std::uint64_t SteadyBatchTicks = 40000;
 constexpr std::uint32_t SteadyMaxCalls = 400;
-// A batch within this much of the slot's floor (its 2nd percentile) is a quiet one.
+// A batch within this much of the slot's floor (its 2nd percentile) is a quiet one, in a
+// round where the slots' median batch lies as near its own floor.
 constexpr double QuietBand = 0.03;
 // Quiet: at least this share of the batches quiet, in at least SteadyQuietBlocks of the
 // SteadyBlocks stretches of the run.
@@ -43,6 +44,13 @@ constexpr std::uint32_t BlockQuietBatches = 3;
 // The chain the rounds time: this many adds, one core cycle each.
 constexpr std::uint32_t AddChainLength = 8000;
 extern "C" void RunAddChain();  // AddChain.S
+// The same work spread over six independent chains, which a shared core runs slower.
+constexpr std::uint32_t WideAddsLength = 7200;
+extern "C" void RunWideAdds();  // AddChain.S
+// A round is quiet only where the wide adds ran within this of their floor (their 2nd
+// percentile over the run, in chain cycles): a busy sibling thread makes them 25 to 65 %
+// dearer, a quiet core within 2 %.
+constexpr double WideQuietBand = 0.05;
 
 // One reading of both clocks.
 struct CounterReading {
@@ -70,8 +78,10 @@ struct SteadyFigure {
     double Contention;
     double QuietShare;          // batches within QuietBand of the floor
     // Half the spread of the stretches' figures, relative to the figure: how far the
-    // figure itself moved during the run.
+    // figure itself moved during the run; in chain cycles, and in core cycles where the
+    // processor's counter was read.
     double Uncertainty;
+    double CoreUncertainty;
     std::uint32_t CallsPerBatch;
     std::uint32_t Batches;
     std::uint32_t QuietBlocks;  // stretches with a figure of their own
@@ -93,17 +103,22 @@ void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::ui
 SteadyFigure MeasureSteadyFigure(BatchProc batch, std::uint32_t budgetMs = SteadyBudgetMs,
                                  const CycleCounters& counters = MachineCounters());
 
-// What one slot's rounds say, from the raw ticks of its batches (calls each), the empty
-// batch's least cost and the add chain's ticks per round.
-struct SteadyBatches {
+// One slot's rounds: the raw ticks of its batch in each round (calls each) and the empty
+// batch's least cost.
+struct SlotBatches {
     const std::uint64_t* Tsc;
     const std::uint64_t* Core;  // null without core counts
-    const std::uint64_t* ChainTsc;
-    std::uint32_t Rounds;
     std::uint32_t Calls;
     std::uint64_t LeastEmptyTsc, LeastEmptyCore;
 };
-SteadyFigure SummariseSteadyBatches(const SteadyBatches& batches);
+
+// What the rounds say of each slot, figures[i] for slots[i], with the add chain's and the
+// wide adds' ticks of each round (wideTsc may be null: then no round is judged by them).
+// The rounds are read together: a round is quiet where the wide adds found the core to
+// itself and most slots ran near their floors in it, so a slot that a busy neighbour
+// slowed evenly all through the run, and that looks steady on its own, is not quiet.
+void SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count, const std::uint64_t* chainTsc,
+                           const std::uint64_t* wideTsc, std::uint32_t rounds, SteadyFigure* figures);
 
 // The time-stamp counter's rate in ticks per second, measured against the platform's
 // performance counter over about 50 ms; 0 where the platform has no such clock.

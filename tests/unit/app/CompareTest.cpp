@@ -38,6 +38,7 @@ Json SteadyOf(const SlotFixture& slot, bool core) {
             {"contention", slot.Quiet ? 0.01 : 0.6},
             {"quiet_share", slot.Quiet ? 0.9 : 0.05},
             {"uncertainty", slot.Uncertainty},
+            {"core_uncertainty", core ? Json(slot.Uncertainty / 2) : Json()},
             {"calls_per_batch", 20},
             {"batches", 4000},
             {"blocks", Json::array({1000.0, 1001.0, nullptr})}};
@@ -233,7 +234,7 @@ TEST_F(Compare, CoreCyclesOnlyWhereBothRunsHaveThem) {
         const char* Clock;
         const char* Cells;
     };
-    for (const Case c : {Case{true, true, "the processor's counter in both runs", "1007 907 0.901 3.0 % faster"},
+    for (const Case c : {Case{true, true, "the processor's counter in both runs", "1007 907 0.901 2.0 % faster"},
                          Case{true, false, "a chain of dependent adds", "1000 900 0.900 3.0 % faster"},
                          Case{false, true, "a chain of dependent adds", "1000 900 0.900 3.0 % faster"}}) {
         Store("old.json", RunOf(old, c.OldCore).dump());
@@ -259,7 +260,7 @@ TEST_F(Compare, TheFootnoteStatesEveryRule) {
     Store("old.json", RunOf({{1, "measured", 1000}}).dump());
     Store("new.json", RunOf({{1, "measured", 1000}}).dump());
     const std::string text = CompareRuns("old.json", "new.json", CompareFormat::Text, false).Out;
-    for (const char* rule : {"3 %", "3 times the two runs' uncertainties", "unsure (noisy)", "unsure (shift)",
+    for (const char* rule : {"2 % (core counter) or 3 % (add chain)", "3 times the two", "unsure (noisy)", "unsure (shift)",
                              "median New/Old", "only old, only new", "*: the run found no quiet stretch"})
         EXPECT_NE(text.find(rule), std::string::npos) << rule;
 }
@@ -394,6 +395,8 @@ TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
          "slot 1: \"steady\": \"uncertainty\" is not a number of 0 or more"},
         {"core of text", withFirst([](Json& s) { s["steady"]["core"] = "many"; }),
          "slot 1: \"steady\": \"core\" is not a whole number"},
+        {"core without its uncertainty", withFirst([](Json& s) { s["steady"]["core"] = 1007; }),
+         "slot 1: \"steady\": \"core_uncertainty\" is not a number of 0 or more"},
     };
     for (const auto& c : cases) {
         testdouble::Reset();

@@ -1,6 +1,6 @@
 // The steady figure over scripted batches and fake clocks: which batches count as quiet,
 // the clock taken out through the add chain, when a run may call itself quiet, and how
-// the rounds interleave the slots; the warm-up's end.
+// the rounds interleave the slots.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bench/SteadyFigure.h"
-#include "bench/WarmUp.h"
 #include "platform/testdouble/TestDouble.h"
 
 namespace {
@@ -23,15 +22,18 @@ constexpr std::uint64_t LeastEmpty = 300;
 // One slot's rounds: per-call cost of each round in time-stamp ticks, and the chain's
 // ticks in that round (the clock).
 struct Script {
-    std::vector<std::uint64_t> Tsc, Core, Chain;
+    std::vector<std::uint64_t> Tsc, Core, Chain, Wide;  // Wide: none unless a test adds it
     void Add(double perCall, double chainTicks = AddChainLength) {
         Tsc.push_back(static_cast<std::uint64_t>(perCall * Calls) + LeastEmpty);
         Core.push_back(static_cast<std::uint64_t>(perCall * 1.25 * Calls) + LeastEmpty);
         Chain.push_back(static_cast<std::uint64_t>(chainTicks));
     }
+    SlotBatches Slot(bool core = true) const { return {Tsc.data(), core ? Core.data() : nullptr, Calls, LeastEmpty, LeastEmpty}; }
     SteadyFigure Summary(bool core = true) const {
-        return SummariseSteadyBatches({Tsc.data(), core ? Core.data() : nullptr, Chain.data(),
-                                       static_cast<std::uint32_t>(Tsc.size()), Calls, LeastEmpty, LeastEmpty});
+        const SlotBatches slot = Slot(core);
+        SteadyFigure figure{};
+        SummariseSteadyRounds(&slot, 1, Chain.data(), Wide.empty() ? nullptr : Wide.data(), static_cast<std::uint32_t>(Tsc.size()), &figure);
+        return figure;
     }
 };
 
@@ -142,8 +144,104 @@ TEST(SteadyFigureSummary, UncertaintyIsHalfTheSpreadOfTheStretches) {
     EXPECT_NEAR(figure.Uncertainty, 10.0 / figure.ChainPerCall, 1e-3);
 }
 
+TEST(SteadyFigureSummary, ASlotSlowedEvenlyIsNotQuietWhileTheOthersShowTheNeighbour) {
+    // A busy neighbour all through the run: two routines vary from batch to batch, the
+    // third runs evenly at 1.7 times its quiet cost and alone would look steady.
+    Script a, b, even;
+    for (std::uint32_t r = 0; r < Rounds; ++r) {
+        const double slow = 1.4 + 0.6 * static_cast<double>((r * 37) % 100) / 100.0;
+        a.Add(1000.0 * (r % 25 == 0 ? 1.0 : slow) * Jitter(r));
+        b.Add(500.0 * (r % 25 == 0 ? 1.0 : slow) * Jitter(r));
+        even.Add(1700.0 * Jitter(r));
+    }
+    EXPECT_TRUE(even.Summary().Quiet) << "alone, the even slot cannot tell";
+    const SlotBatches slots[] = {a.Slot(), b.Slot(), even.Slot()};
+    SteadyFigure figures[3]{};
+    SummariseSteadyRounds(slots, 3, a.Chain.data(), nullptr, Rounds, figures);
+    for (const SteadyFigure& figure : figures) EXPECT_FALSE(figure.Quiet);
+
+    // Where the neighbour rests for half the run, all three find their quiet speed.
+    Script c, d, e;
+    for (std::uint32_t r = 0; r < Rounds; ++r) {
+        const double slow = r % 2 == 0 ? 1.0 : 1.4 + 0.6 * static_cast<double>((r * 37) % 100) / 100.0;
+        c.Add(1000.0 * slow * Jitter(r));
+        d.Add(500.0 * slow * Jitter(r));
+        e.Add(1700.0 * (r % 2 == 0 ? 1.0 : 1.7) * Jitter(r));
+    }
+    const SlotBatches resting[] = {c.Slot(), d.Slot(), e.Slot()};
+    SummariseSteadyRounds(resting, 3, c.Chain.data(), nullptr, Rounds, figures);
+    const std::uint32_t expected[] = {1008, 504, 1714};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(figures[i].Quiet) << i;
+        EXPECT_EQ(figures[i].ChainPerCall, expected[i]) << i;
+    }
+}
+
+TEST(SteadyFigureSummary, TheWideAddsTellAQuietCoreFromASharedOne) {
+    // One routine, slowed evenly to 1.9 times its cost wherever a sibling thread shares
+    // the core: alone it would look steady. The wide adds, 1800 cycles on a core of its
+    // own, take 2600 beside the sibling.
+    struct Case {
+        const char* Name;
+        std::uint32_t QuietEvery;  // the sibling rests in every n-th round; 0: never
+        bool Quiet;
+        std::uint32_t Chain;
+    };
+    const Case cases[] = {
+        {"the sibling rests half the time", 2, true, 1008},
+        {"the sibling rests in one round of twenty", 20, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Script script;
+        for (std::uint32_t r = 0; r < Rounds; ++r) {
+            const bool shared = c.QuietEvery == 0 || r % c.QuietEvery != 0;
+            script.Add((shared ? 1900.0 : 1000.0) * Jitter(r));
+            script.Wide.push_back(shared ? 2600 : 1800);
+        }
+        const SteadyFigure figure = script.Summary();
+        EXPECT_EQ(figure.Quiet, c.Quiet);
+        if (c.Chain != 0) {
+            EXPECT_EQ(figure.ChainPerCall, c.Chain);
+        }
+    }
+}
+
+TEST(SteadyFigureSummary, WithoutAQuietRoundTheFloorGivesAnEstimateMarkedNotQuiet) {
+    // The routine ran fast only in rounds where the wide adds saw the core shared, and
+    // slow where they did not: no round is quiet by both signs.
+    Script script;
+    for (std::uint32_t r = 0; r < Rounds; ++r) {
+        const bool wideLow = r % 10 == 0;
+        script.Add((wideLow ? 1900.0 : 1000.0) * Jitter(r));
+        script.Wide.push_back(wideLow ? 1800 : 2600);
+    }
+    const SteadyFigure figure = script.Summary();
+    EXPECT_TRUE(figure.Measured);
+    EXPECT_FALSE(figure.Quiet);
+    EXPECT_EQ(figure.QuietShare, 0.0);
+    EXPECT_EQ(figure.ChainPerCall, 1008u);
+    EXPECT_EQ(figure.TscPerCall, 1008u);
+}
+
+TEST(SteadyFigureSummary, CoreUncertaintyFromTheCoreFigures) {
+    // The chain wobbles by 2 % between stretches, the core counter does not.
+    Script script;
+    for (std::uint32_t r = 0; r < Rounds; ++r) {
+        const double wobble = (r * SteadyBlocks / Rounds) % 2 == 0 ? 1.0 : 1.02;
+        script.Add(1000.0, AddChainLength * wobble);
+    }
+    const SteadyFigure figure = script.Summary();
+    EXPECT_TRUE(figure.Quiet);
+    EXPECT_NEAR(figure.Uncertainty, 0.01, 0.002);
+    EXPECT_NEAR(figure.CoreUncertainty, 0.0, 1e-9);
+    EXPECT_EQ(script.Summary(false).CoreUncertainty, 0.0);
+}
+
 TEST(SteadyFigureSummary, NothingTimedIsNotMeasured) {
-    const SteadyFigure figure = SummariseSteadyBatches({nullptr, nullptr, nullptr, 0, Calls, 0, 0});
+    const SlotBatches slot{nullptr, nullptr, Calls, 0, 0};
+    SteadyFigure figure{};
+    SummariseSteadyRounds(&slot, 1, nullptr, nullptr, 0, &figure);
     EXPECT_FALSE(figure.Measured);
     EXPECT_FALSE(figure.Quiet);
     EXPECT_EQ(figure.TscPerCall, 0u);
@@ -212,57 +310,6 @@ TEST(SteadyFigureRounds, TheBudgetEndsTheRounds) {
     EXPECT_GE(figure.Batches, 16u * 45u);
     EXPECT_LE(figure.Batches, 16u * 55u);
     EXPECT_FALSE(figure.HasCore);
-}
-
-// ---- The warm-up ----
-
-// The chain's ticks per step follow a script; each step times WarmUpChainsPerStep chains.
-std::vector<std::uint64_t> ChainSteps;
-std::uint64_t ChainReads = 0, ChainClock = 0;
-std::uint64_t ReadScriptedChain(const void*) {
-    const std::uint64_t read = ChainReads++;
-    const std::uint64_t step = read / (2 * WarmUpChainsPerStep);
-    if (read % 2 == 1) ChainClock += ChainSteps[std::min<std::size_t>(step, ChainSteps.size() - 1)];
-    return ChainClock;
-}
-
-TEST(WarmUp, EndsOnceTheClockHoldsStillAndIsBounded) {
-    struct Case {
-        const char* Name;
-        std::vector<std::uint64_t> Steps;  // the last one repeats
-        bool Settled;
-        std::uint32_t StepsTaken;
-    };
-    std::vector<std::uint64_t> wobbling;
-    for (int i = 0; i < 200; ++i) wobbling.push_back(i % 2 == 0 ? 10000 : 10300);
-    const Case cases[] = {
-        {"steady from the start", {10000}, true, WarmUpLeastSteps},
-        {"a clock that comes up to speed", {20000, 20000, 16000, 14000, 12000, 11000, 10500, 10000}, true, 7 + WarmUpSteadySteps},
-        {"within 1 %", {10000, 10090, 10000, 10090}, true, WarmUpLeastSteps},
-        {"a clock that never settles", wobbling, false, 40},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        testdouble::Reset();
-        testdouble::Get().PerformanceStep = 0;  // the step count alone bounds it here
-        ChainSteps = c.Steps;
-        ChainReads = 0;
-        const CycleCounters counters{nullptr, ReadFake, ReadScriptedChain, false};
-        const WarmUpResult result = WarmUpProcessor(counters, 40);
-        EXPECT_EQ(result.Settled, c.Settled);
-        EXPECT_EQ(result.Steps, c.StepsTaken);
-    }
-}
-
-TEST(WarmUp, TheClockBoundsItToo) {
-    testdouble::Reset();
-    testdouble::Get().PerformanceStep = testdouble::Get().PerformanceFrequency / 100;  // 10 ms a query
-    ChainSteps = {10000, 10300};
-    ChainReads = 0;
-    const CycleCounters counters{nullptr, ReadFake, ReadScriptedChain, false};
-    const WarmUpResult result = WarmUpProcessor(counters, 50);
-    EXPECT_FALSE(result.Settled);
-    EXPECT_EQ(result.Steps, 5u);  // 10, 20, ... 50 ms after the start
 }
 
 }  // namespace
