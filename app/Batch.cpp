@@ -100,7 +100,7 @@ nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& re
 }
 
 // Every slot that the pass measured, in the same rounds.
-std::array<SteadyFigure, SlotCount> MeasureSlots(std::uint32_t budgetMs) {
+std::array<SteadyFigure, SlotCount> MeasureSlots(std::uint32_t budgetMs, SteadyRounds& run) {
     std::array<BatchProc, SlotCount> batches{};
     std::array<int, SlotCount> slotOf{};
     std::uint32_t count = 0;
@@ -111,7 +111,7 @@ std::array<SteadyFigure, SlotCount> MeasureSlots(std::uint32_t budgetMs) {
         batches[count++] = slot.Code->Batch;
     }
     std::array<SteadyFigure, SlotCount> measured{}, bySlot{};
-    MeasureSteadyFigures(batches.data(), count, budgetMs, measured.data());
+    run = MeasureSteadyFigures(batches.data(), count, budgetMs, measured.data());
     for (std::uint32_t i = 0; i < count; ++i) bySlot[static_cast<std::size_t>(slotOf[i])] = measured[i];
     return bySlot;
 }
@@ -153,7 +153,12 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
     document["features"] = features;
     const std::uint64_t rate = MeasureTscRate();
     if (rate != 0) document["tsc_hz"] = rate;
-    const std::array<SteadyFigure, SlotCount> figures = MeasureSlots(steadyMs);
+    SteadyRounds run{};
+    const std::array<SteadyFigure, SlotCount> figures = MeasureSlots(steadyMs, run);
+    document["rounds"] = {{"count", run.Rounds},
+                          {"quiet", run.QuietRounds},
+                          {"wide_adds", run.WideFloor},
+                          {"cycles_per_store", run.StoreFloor}};
     nlohmann::json slots = nlohmann::json::array();
     for (std::size_t s = 0; s < SlotCount; ++s)
         slots.push_back(SlotJson(static_cast<int>(s) + 1, SlotTable[s], PassResults[s], &figures[s]));

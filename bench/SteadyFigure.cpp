@@ -41,7 +41,7 @@ std::uint64_t ReadTsc(const void*) { return ReadFencedTsc(); }
 // Raw ticks of every round, per batch; static, as a measurement keeps up to 2 MB of them.
 struct RoundTicks {
     std::array<std::array<std::uint64_t, SteadyMaxRounds>, SteadyMaxBatches> Tsc, Core;
-    std::array<std::uint64_t, SteadyMaxRounds> ChainTsc, WideTsc;
+    std::array<std::uint64_t, SteadyMaxRounds> ChainTsc, WideTsc, StoresTsc;
 };
 RoundTicks Ticks;
 
@@ -134,7 +134,7 @@ namespace {
 
 // Per slot and round, the batch per call in chain cycles; and which rounds were quiet.
 std::array<std::array<double, SteadyMaxRounds>, SteadyMaxBatches> ChainSamples;
-std::array<double, SteadyMaxRounds> RoundClock, WideCycles;
+std::array<double, SteadyMaxRounds> RoundClock, WideCycles, StoreCycles;
 std::array<bool, SteadyMaxRounds> RoundQuiet;
 
 // Half the spread of the stretches' medians of the quiet batches, relative to figure; the
@@ -204,13 +204,24 @@ SteadyFigure SummariseSlot(const SlotBatches& in, const double* chain, double fl
     return figure;
 }
 
+// A probe's chain cycles in each round into cycles, its floor over the run (2nd
+// percentile) into floor, and the most a quiet round may show.
+double ProbeLimit(const std::uint64_t* ticks, std::uint32_t rounds, std::array<double, SteadyMaxRounds>& cycles,
+                  double* floor) {
+    for (std::uint32_t r = 0; r < rounds; ++r) cycles[r] = static_cast<double>(ticks[r]) * RoundClock[r];
+    std::copy_n(cycles.begin(), rounds, Picked.begin());
+    *floor = Quantile(Picked.data(), rounds, FloorQuantile);
+    return *floor * (1.0 + ProbeQuietBand);
+}
+
 }  // namespace
 
-void SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count, const std::uint64_t* chainTsc,
-                           const std::uint64_t* wideTsc, std::uint32_t rounds, SteadyFigure* figures) {
+SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count, const ProbeTicks& probes,
+                                   std::uint32_t rounds, SteadyFigure* figures) {
     count = std::min(count, SteadyMaxBatches);
     rounds = std::min(rounds, SteadyMaxRounds);
-    for (std::uint32_t r = 0; r < rounds; ++r) RoundClock[r] = ClockRatio(chainTsc, rounds, r);
+    SteadyRounds run{rounds, 0, 0.0, 0.0};
+    for (std::uint32_t r = 0; r < rounds; ++r) RoundClock[r] = ClockRatio(probes.Chain, rounds, r);
     std::array<double, SteadyMaxBatches> floors{};
     for (std::uint32_t i = 0; i < count; ++i) {
         const SlotBatches& slot = slots[i];
@@ -219,12 +230,14 @@ void SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count, const 
         std::copy_n(ChainSamples[i].begin(), rounds, Picked.begin());
         floors[i] = rounds == 0 ? 0.0 : Quantile(Picked.data(), rounds, FloorQuantile);
     }
-    double wideLimit = 0.0;
-    if (wideTsc != nullptr && rounds > 0) {
-        for (std::uint32_t r = 0; r < rounds; ++r) WideCycles[r] = static_cast<double>(wideTsc[r]) * RoundClock[r];
-        std::copy_n(WideCycles.begin(), rounds, Picked.begin());
-        wideLimit = Quantile(Picked.data(), rounds, FloorQuantile) * (1.0 + WideQuietBand);
-    }
+    const bool wide = probes.Wide != nullptr && rounds > 0, stores = probes.Stores != nullptr && rounds > 0;
+    const double wideLimit =
+        wide ? std::min(ProbeLimit(probes.Wide, rounds, WideCycles, &run.WideFloor), WideMostCycles) : 0.0;
+    const double storeLimit =
+        stores ? std::min(ProbeLimit(probes.Stores, rounds, StoreCycles, &run.StoreFloor),
+                          StoreMostCycles * StoreProbeLength)
+               : 0.0;
+    run.StoreFloor /= StoreProbeLength;
     // A round is quiet where the core was not shared and the slots' median batch, each
     // against its own floor, lies near it.
     for (std::uint32_t r = 0; r < rounds; ++r) {
@@ -232,15 +245,17 @@ void SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count, const 
         for (std::uint32_t i = 0; i < count; ++i)
             relative[i] = floors[i] > 0.0 ? ChainSamples[i][r] / floors[i] : ChainSamples[i][r] > 0.0 ? 2.0 : 1.0;
         RoundQuiet[r] = count > 0 && Median(relative.data(), count) <= 1.0 + QuietBand &&
-                        (wideTsc == nullptr || WideCycles[r] <= wideLimit);
+                        (!wide || WideCycles[r] <= wideLimit) && (!stores || StoreCycles[r] <= storeLimit);
+        run.QuietRounds += RoundQuiet[r];
     }
     for (std::uint32_t i = 0; i < count; ++i) figures[i] = SummariseSlot(slots[i], ChainSamples[i].data(), floors[i], rounds);
+    return run;
 }
 
-void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,
-                          SteadyFigure* figures, const CycleCounters& counters) {
+SteadyRounds MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,
+                                  SteadyFigure* figures, const CycleCounters& counters) {
     count = std::min(count, SteadyMaxBatches);
-    if (count == 0) return;
+    if (count == 0) return {};
     std::array<std::uint32_t, SteadyMaxBatches> calls{};
     std::array<CounterReading, SteadyMaxBatches> leastEmpty{};
     constexpr std::uint64_t None = std::numeric_limits<std::uint64_t>::max();
@@ -262,9 +277,12 @@ void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::ui
         RunAddChain();
         const std::uint64_t wideStart = counters.ReadTsc(counters.Context);
         RunWideAdds();
-        const std::uint64_t wideEnd = counters.ReadTsc(counters.Context);
+        const std::uint64_t storesStart = counters.ReadTsc(counters.Context);
+        RunStores();
+        const std::uint64_t storesEnd = counters.ReadTsc(counters.Context);
         Ticks.ChainTsc[rounds] = wideStart - chainStart;
-        Ticks.WideTsc[rounds] = wideEnd - wideStart;
+        Ticks.WideTsc[rounds] = storesStart - wideStart;
+        Ticks.StoresTsc[rounds] = storesEnd - storesStart;
         // Each round starts with another slot, so no slot always follows the same one.
         for (std::uint32_t j = 0; j < count; ++j) {
             const std::uint32_t i = (j + rounds) % count;
@@ -286,7 +304,8 @@ void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::ui
     for (std::uint32_t i = 0; i < count; ++i)
         slots[i] = {Ticks.Tsc[i].data(), counters.HasCore ? Ticks.Core[i].data() : nullptr, calls[i],
                     leastEmpty[i].Tsc, leastEmpty[i].Core};
-    SummariseSteadyRounds(slots.data(), count, Ticks.ChainTsc.data(), Ticks.WideTsc.data(), rounds, figures);
+    return SummariseSteadyRounds(slots.data(), count,
+                                 {Ticks.ChainTsc.data(), Ticks.WideTsc.data(), Ticks.StoresTsc.data()}, rounds, figures);
 }
 
 SteadyFigure MeasureSteadyFigure(BatchProc batch, std::uint32_t budgetMs, const CycleCounters& counters) {

@@ -47,10 +47,28 @@ extern "C" void RunAddChain();  // AddChain.S
 // The same work spread over six independent chains, which a shared core runs slower.
 constexpr std::uint32_t WideAddsLength = 7200;
 extern "C" void RunWideAdds();  // AddChain.S
-// A round is quiet only where the wide adds ran within this of their floor (their 2nd
-// percentile over the run, in chain cycles): a busy sibling thread makes them 25 to 65 %
-// dearer, a quiet core within 2 %.
-constexpr double WideQuietBand = 0.05;
+// And stores into the first-level cache, at least one a cycle on any x86 core alone.
+constexpr std::uint32_t StoreProbeLength = 8192;
+extern "C" void RunStores();  // CoreProbes.S
+// A round is quiet only where the wide adds and the stores ran within this of their floor
+// (their 2nd percentile over the run, in chain cycles): a busy sibling thread makes them
+// 25 to 100 % dearer, a quiet core within 2 %.
+constexpr double ProbeQuietBand = 0.05;
+// And only where the stores took at most this many chain cycles each, and the wide adds
+// at most this many in all: a sibling busy all through the run raises their floors too
+// (stores to about two cycles each where the core takes one a cycle, the wide adds from
+// 1850 to 3300 on a core of four integer units). A core of fewer than three integer
+// units is never quiet by these.
+constexpr double StoreMostCycles = 1.25;
+constexpr double WideMostCycles = 2500;
+
+// What the rounds found of the core as a whole.
+struct SteadyRounds {
+    std::uint32_t Rounds;
+    std::uint32_t QuietRounds;
+    double WideFloor;   // chain cycles of the wide adds, their 2nd percentile
+    double StoreFloor;  // chain cycles per store, likewise
+};
 
 // One reading of both clocks.
 struct CounterReading {
@@ -96,8 +114,8 @@ const CycleCounters& MachineCounters();
 
 // Every batch in batches[0..count) measured in the same rounds for about budgetMs (at
 // most SteadyMaxRounds rounds), at high priority; figures[i] for batches[i].
-void MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,
-                          SteadyFigure* figures, const CycleCounters& counters = MachineCounters());
+SteadyRounds MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,
+                                  SteadyFigure* figures, const CycleCounters& counters = MachineCounters());
 
 // One batch alone.
 SteadyFigure MeasureSteadyFigure(BatchProc batch, std::uint32_t budgetMs = SteadyBudgetMs,
@@ -112,13 +130,20 @@ struct SlotBatches {
     std::uint64_t LeastEmptyTsc, LeastEmptyCore;
 };
 
-// What the rounds say of each slot, figures[i] for slots[i], with the add chain's and the
-// wide adds' ticks of each round (wideTsc may be null: then no round is judged by them).
-// The rounds are read together: a round is quiet where the wide adds found the core to
-// itself and most slots ran near their floors in it, so a slot that a busy neighbour
-// slowed evenly all through the run, and that looks steady on its own, is not quiet.
-void SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count, const std::uint64_t* chainTsc,
-                           const std::uint64_t* wideTsc, std::uint32_t rounds, SteadyFigure* figures);
+// The probes' ticks in each round: the add chain's, the wide adds' and the stores'
+// (either of the last two may be null: then no round is judged by it).
+struct ProbeTicks {
+    const std::uint64_t* Chain;
+    const std::uint64_t* Wide;
+    const std::uint64_t* Stores;
+};
+
+// What the rounds say of each slot, figures[i] for slots[i]. The rounds are read
+// together: a round is quiet where the probes found the core to itself and most slots
+// ran near their floors in it, so a slot that a busy neighbour slowed evenly all through
+// the run, and that looks steady on its own, is not quiet.
+SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count, const ProbeTicks& probes,
+                                   std::uint32_t rounds, SteadyFigure* figures);
 
 // The time-stamp counter's rate in ticks per second, measured against the platform's
 // performance counter over about 50 ms; 0 where the platform has no such clock.

@@ -138,7 +138,7 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
     const nlohmann::json document = nlohmann::json::parse(ShortJsonText(), nullptr, false);
     ASSERT_FALSE(document.is_discarded());
     for (const char* key : {"program", "version", "date", "os", "cpu", "cpu_level", "features", "tsc_hz",
-                            "core_cycles", "warm_up", "steady_ms", "slots"})
+                            "core_cycles", "warm_up", "steady_ms", "rounds", "slots"})
         EXPECT_TRUE(document.contains(key)) << key;
     EXPECT_EQ(document["version"], "1.30");
     for (const char* set : {"MMX", "SSE2", "SSE4.1", "AVX2", "AVX-512BW"})
@@ -150,6 +150,9 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
     EXPECT_EQ(document["steady_ms"], SteadyBudgetMinMs);
     EXPECT_EQ(document["warm_up"]["settled"], true);
     EXPECT_EQ(document["warm_up"]["steps"], 12);
+    EXPECT_GE(document["rounds"]["count"].get<std::uint32_t>(), document["rounds"]["quiet"].get<std::uint32_t>());
+    EXPECT_GT(document["rounds"]["wide_adds"].get<double>(), 0.0);
+    EXPECT_GT(document["rounds"]["cycles_per_store"].get<double>(), 0.0);
     const auto& slots = document["slots"];
     ASSERT_EQ(slots.size(), 16u);
     for (std::size_t s = 0; s < slots.size(); ++s) {

@@ -22,7 +22,7 @@ constexpr std::uint64_t LeastEmpty = 300;
 // One slot's rounds: per-call cost of each round in time-stamp ticks, and the chain's
 // ticks in that round (the clock).
 struct Script {
-    std::vector<std::uint64_t> Tsc, Core, Chain, Wide;  // Wide: none unless a test adds it
+    std::vector<std::uint64_t> Tsc, Core, Chain, Wide, Stores;  // the probes: none unless a test adds them
     void Add(double perCall, double chainTicks = AddChainLength) {
         Tsc.push_back(static_cast<std::uint64_t>(perCall * Calls) + LeastEmpty);
         Core.push_back(static_cast<std::uint64_t>(perCall * 1.25 * Calls) + LeastEmpty);
@@ -32,7 +32,7 @@ struct Script {
     SteadyFigure Summary(bool core = true) const {
         const SlotBatches slot = Slot(core);
         SteadyFigure figure{};
-        SummariseSteadyRounds(&slot, 1, Chain.data(), Wide.empty() ? nullptr : Wide.data(), static_cast<std::uint32_t>(Tsc.size()), &figure);
+        SummariseSteadyRounds(&slot, 1, {Chain.data(), Wide.empty() ? nullptr : Wide.data(), Stores.empty() ? nullptr : Stores.data()}, static_cast<std::uint32_t>(Tsc.size()), &figure);
         return figure;
     }
 };
@@ -157,7 +157,7 @@ TEST(SteadyFigureSummary, ASlotSlowedEvenlyIsNotQuietWhileTheOthersShowTheNeighb
     EXPECT_TRUE(even.Summary().Quiet) << "alone, the even slot cannot tell";
     const SlotBatches slots[] = {a.Slot(), b.Slot(), even.Slot()};
     SteadyFigure figures[3]{};
-    SummariseSteadyRounds(slots, 3, a.Chain.data(), nullptr, Rounds, figures);
+    SummariseSteadyRounds(slots, 3, {a.Chain.data(), nullptr, nullptr}, Rounds, figures);
     for (const SteadyFigure& figure : figures) EXPECT_FALSE(figure.Quiet);
 
     // Where the neighbour rests for half the run, all three find their quiet speed.
@@ -169,7 +169,7 @@ TEST(SteadyFigureSummary, ASlotSlowedEvenlyIsNotQuietWhileTheOthersShowTheNeighb
         e.Add(1700.0 * (r % 2 == 0 ? 1.0 : 1.7) * Jitter(r));
     }
     const SlotBatches resting[] = {c.Slot(), d.Slot(), e.Slot()};
-    SummariseSteadyRounds(resting, 3, c.Chain.data(), nullptr, Rounds, figures);
+    SummariseSteadyRounds(resting, 3, {c.Chain.data(), nullptr, nullptr}, Rounds, figures);
     const std::uint32_t expected[] = {1008, 504, 1714};
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(figures[i].Quiet) << i;
@@ -190,6 +190,7 @@ TEST(SteadyFigureSummary, TheWideAddsTellAQuietCoreFromASharedOne) {
     const Case cases[] = {
         {"the sibling rests half the time", 2, true, 1008},
         {"the sibling rests in one round of twenty", 20, false, 0},
+        {"the sibling never rests", 0, false, 0},  // the wide adds' floor is over the most
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -204,6 +205,32 @@ TEST(SteadyFigureSummary, TheWideAddsTellAQuietCoreFromASharedOne) {
         if (c.Chain != 0) {
             EXPECT_EQ(figure.ChainPerCall, c.Chain);
         }
+    }
+}
+
+TEST(SteadyFigureSummary, StoresSlowerThanOneACycleAllThroughTheRunAreASharedCore) {
+    // A sibling that stores all the time: every batch evenly 2.1 times dearer, the stores
+    // two chain cycles each in every round, so their floor too is the shared core's. The
+    // chain runs at one add a tick here.
+    struct Case {
+        const char* Name;
+        double StoreCycles;
+        bool Quiet;
+    };
+    const Case cases[] = {
+        {"one store a cycle", 1.0, true},
+        {"a core that stores two a cycle", 0.5, true},
+        {"two cycles a store", 2.0, false},
+        {"just over the most", 1.3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Script script;
+        for (std::uint32_t r = 0; r < Rounds; ++r) {
+            script.Add(2100.0 * Jitter(r));
+            script.Stores.push_back(static_cast<std::uint64_t>(c.StoreCycles * StoreProbeLength));
+        }
+        EXPECT_EQ(script.Summary().Quiet, c.Quiet);
     }
 }
 
@@ -241,7 +268,7 @@ TEST(SteadyFigureSummary, CoreUncertaintyFromTheCoreFigures) {
 TEST(SteadyFigureSummary, NothingTimedIsNotMeasured) {
     const SlotBatches slot{nullptr, nullptr, Calls, 0, 0};
     SteadyFigure figure{};
-    SummariseSteadyRounds(&slot, 1, nullptr, nullptr, 0, &figure);
+    SummariseSteadyRounds(&slot, 1, {nullptr, nullptr, nullptr}, 0, &figure);
     EXPECT_FALSE(figure.Measured);
     EXPECT_FALSE(figure.Quiet);
     EXPECT_EQ(figure.TscPerCall, 0u);

@@ -1,6 +1,8 @@
-// A chain of dependent adds: one core cycle each on every x86 of these decades, and the
-// one kind of work that a busy sibling thread or a loaded memory path does not slow. Its
-// time-stamp cost tells the core's clock, where no core cycle counter can be read.
+// What the steady figure's rounds time beside the slots. A chain of dependent adds: one
+// core cycle each on every x86 of these decades, and the one kind of work that a busy
+// sibling thread or a loaded memory path does not slow, so its time-stamp cost tells the
+// core's clock where no core cycle counter can be read. Then two kinds of work that a
+// sibling thread on the same core does slow: adds side by side, and stores.
 #include "AsmSupport.h"
 
 #define CHAIN_ROUNDS 80                 // AddChainLength / 100
@@ -65,3 +67,27 @@ FUNCTION(RunWideAdds)
         ret
 #endif
 FUNCTION_END(SYM(RunWideAdds))
+
+// RunStores(): StoreProbeLength independent 4-byte stores into a 4 KB area, which stays
+// in the first-level cache. Every x86 core takes at least one store a cycle; beside a
+// sibling thread that stores too, it takes about one every two.
+#define STORE_ROUNDS 8                  // StoreProbeLength / 1024
+        .bss
+        .p2align 6
+StoreProbeArea:
+        .zero   4096
+        .text
+FUNCTION(RunStores)
+        LOAD_ADDRESS(StoreProbeArea, PTR_DX)
+        mov     $STORE_ROUNDS, %ecx
+        .p2align 6
+1:
+        .set    offset, 0
+        .rept   1024
+        mov     %eax, offset(PTR_DX)
+        .set    offset, (offset + 4) % 4096
+        .endr
+        dec     %ecx
+        jnz     1b
+        ret
+FUNCTION_END(SYM(RunStores))
