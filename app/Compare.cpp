@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Batch.h"
+#include "app/PrintableText.h"
 #include "bench/SlotTable.h"
 #include "platform/Platform.h"
 
@@ -105,9 +107,17 @@ struct ComparedSlot {
 
 // ---- Reading and checking a document ----
 
-// Syntax only, for the place and kind of a fault; the document itself is parsed after.
+// A run nests five levels deep; a document far deeper is none, and would cost a stack
+// frame a level to take apart.
+constexpr std::size_t MaxDepth = 32;
+
+// Syntax only, for the place and kind of a fault, and what a parser lets through: a key
+// twice in one object (where the last one would win unseen) and nesting past MaxDepth.
+// The document itself is parsed after.
 struct SyntaxCheck {
     std::string Fault;
+    std::vector<std::set<std::string>> Keys;  // one set per open object or list
+    bool Structural = false;                  // the fault is one of these two, not of syntax
     bool null() { return true; }
     bool boolean(bool) { return true; }
     bool number_integer(Json::number_integer_t) { return true; }
@@ -115,11 +125,31 @@ struct SyntaxCheck {
     bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
     bool string(Json::string_t&) { return true; }
     bool binary(Json::binary_t&) { return true; }
-    bool start_object(std::size_t) { return true; }
-    bool key(Json::string_t&) { return true; }
-    bool end_object() { return true; }
-    bool start_array(std::size_t) { return true; }
-    bool end_array() { return true; }
+    bool Open() {
+        if (Keys.size() < MaxDepth) {
+            Keys.emplace_back();
+            return true;
+        }
+        Fault = "is nested more than " + std::to_string(MaxDepth) + " levels deep: no run saved with --json";
+        Structural = true;
+        return false;
+    }
+    bool start_object(std::size_t) { return Open(); }
+    bool key(Json::string_t& name) {
+        if (Keys.empty() || Keys.back().insert(name).second) return true;
+        Fault = "has the key \"" + Printable(name) + "\" twice in one object";
+        Structural = true;
+        return false;
+    }
+    bool end_object() {
+        Keys.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) { return Open(); }
+    bool end_array() {
+        Keys.pop_back();
+        return true;
+    }
     bool parse_error(std::size_t, const std::string&, const Json::exception& fault) {
         // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." from "at" on.
         const std::string text = fault.what();
@@ -137,7 +167,7 @@ std::string ReadDocumentFile(const char* name, std::string& text) {
         const std::uint32_t attributes = platform::GetFileAttributesA(name);
         if (attributes == platform::INVALID_FILE_ATTRIBUTES) return "no such file";
         if ((attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a folder, not a file";
-        return "cannot be opened";
+        return "cannot be opened (no right to read it, or a pipe with nothing to read within 3 s)";
     }
     std::array<char, 64 * 1024> chunk;
     std::uint32_t read = 0;
@@ -197,7 +227,7 @@ constexpr std::array<KeyRule, 5> SteadyKeys{{
     {"uncertainty", Kind::Number},
 }};
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) { return "\"" + Printable(text) + "\""; }
 
 template <std::size_t N>
 std::string CheckKeys(const Json& object, const std::array<KeyRule, N>& rules, const std::string& where) {
@@ -261,7 +291,8 @@ std::string ReadRunDocument(const char* name, RunDocument& run) {
     std::string text;
     if (std::string fault = ReadDocumentFile(name, text); !fault.empty()) return fault;
     SyntaxCheck syntax;
-    if (!Json::sax_parse(text, &syntax)) return "is not valid JSON (damaged or cut short): " + syntax.Fault;
+    if (!Json::sax_parse(text, &syntax))
+        return syntax.Structural ? syntax.Fault : "is not valid JSON (damaged or cut short): " + syntax.Fault;
     const Json document = Json::parse(text, nullptr, false);
     if (document.is_discarded()) return "is not valid JSON (damaged or cut short)";
     const std::string notOurs = "is not a run saved by quendle --json: ";
@@ -270,7 +301,7 @@ std::string ReadRunDocument(const char* name, RunDocument& run) {
     if (document["program"] != ProgramName) return notOurs + "its \"program\" is " + document["program"].dump();
     const std::string damaged = "is not a whole run: ";
     if (std::string fault = CheckKeys(document, RunKeys, ""); !fault.empty()) return damaged + fault;
-    run.Name = name;
+    run.Name = EscapedBytes(name);
     run.Date = document["date"].get<std::string>();
     run.Os = document["os"].get<std::string>();
     run.Cpu = document["cpu"].get<std::string>();
@@ -369,30 +400,18 @@ std::vector<ComparedSlot> CompareSlots(const RunDocument& old, const RunDocument
 
 // ---- Text ----
 
-std::size_t Characters(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-    return count;
-}
-
-// At most width characters of UTF-8 text, cut with "..." where it is longer.
-std::string Clip(const std::string& text, std::size_t width) {
-    if (Characters(text) <= width) return text;
-    std::size_t count = 0, end = 0;
-    for (; end < text.size(); ++end) {
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && count++ == width - 3) break;
-    }
-    return text.substr(0, end) + "...";
-}
+// At most width columns of the text in printable form, cut with "..." where it is longer:
+// whatever a run's file holds, the table shows it and stays in its columns.
+std::string Clip(const std::string& text, std::size_t width) { return ClipToWidth(Printable(text), width); }
 
 std::string PadRight(const std::string& text, std::size_t width) {
     const std::string clipped = Clip(text, width);
-    return clipped + std::string(width - Characters(clipped), ' ');
+    return clipped + std::string(width - DisplayWidth(clipped), ' ');
 }
 
 std::string PadLeft(const std::string& text, std::size_t width) {
     const std::string clipped = Clip(text, width);
-    return std::string(width - Characters(clipped), ' ') + clipped;
+    return std::string(width - DisplayWidth(clipped), ' ') + clipped;
 }
 
 std::string Line(const std::string& text) { return Clip(text, LineWidth) + "\n"; }
@@ -532,7 +551,8 @@ std::string ComparisonJson(const RunDocument& old, const RunDocument& now, Clock
         {"new", RunJson(now)},
         {"slots", slots},
     };
-    return document.dump(2) + "\n";
+    // A run's texts are taken as they come; bytes that are no UTF-8 become U+FFFD here.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace
@@ -541,7 +561,7 @@ CompareOutcome CompareRuns(const char* oldName, const char* newName, CompareForm
     RunDocument old{}, now{};
     for (const auto& [name, run] : {std::pair{oldName, &old}, std::pair{newName, &now}}) {
         if (std::string fault = ReadRunDocument(name, *run); !fault.empty())
-            return {2, {}, "quendle: " + std::string(name) + ": " + fault};
+            return {2, {}, "quendle: " + Printable(EscapedBytes(name)) + ": " + fault};
     }
     const Clock clock = ChooseClock(old, now);
     const std::vector<ComparedSlot> rows = CompareSlots(old, now, clock);

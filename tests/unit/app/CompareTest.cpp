@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Compare.h"
+#include "app/PrintableText.h"
 #include "platform/testdouble/TestDouble.h"
 
 namespace {
@@ -395,6 +396,20 @@ TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
          "slot 1: \"steady\": \"uncertainty\" is not a number of 0 or more"},
         {"core of text", withFirst([](Json& s) { s["steady"]["core"] = "many"; }),
          "slot 1: \"steady\": \"core\" is not a whole number"},
+        {"a key twice", [&] {
+             std::string text = good;
+             text.insert(text.rfind('}'), R"(,"slots":[])");
+             return text;
+         }(),
+         "quendle: new.json: has the key \"slots\" twice in one object"},
+        {"a key twice in a slot", [&] {
+             std::string text = good;
+             text.insert(text.find(R"("number":1)"), R"("number":2,)");
+             return text;
+         }(),
+         "has the key \"number\" twice in one object"},
+        {"nested 50 000 deep", "{\"program\": " + std::string(50000, '[') + std::string(50000, ']') + "}",
+         "quendle: new.json: is nested more than 32 levels deep: no run saved with --json"},
         {"core without its uncertainty", withFirst([](Json& s) { s["steady"]["core"] = 1007; }),
          "slot 1: \"steady\": \"core_uncertainty\" is not a number of 0 or more"},
     };
@@ -415,6 +430,58 @@ TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
         EXPECT_EQ(swapped.Status, 2) << c[0];
         EXPECT_EQ(swapped.Err.rfind("quendle: new.json: ", 0), 0u) << c[0] << ": " << swapped.Err;
     }
+}
+
+// Run files come from other people's machines: whatever they hold, the table shows it in
+// printable form, in its columns, and nothing in it reaches the terminal as a control.
+TEST_F(Compare, WhatARunsFileSaysIsShownPrintableAndInItsColumns) {
+    std::string thirtyHan;
+    for (int i = 0; i < 30; ++i) thirtyHan += "\xe4\xb8\xad";
+    Json old = RunOf({{1, "measured", 1000}, {2, "measured", 500}});
+    old["os"] = "Linux\x1b]52;c;aGk=\x07\x1b[2J";
+    old["cpu"] = "CPU \xc2\x9b" "31m red";
+    old["date"] = "2026\r\x1b[1A";
+    Store("old.json", old.dump());
+    Store("new.json",
+          RunOf({{1, "measured", 1000, true, 0.002, "Line\nbreak"}, {2, "measured", 500, true, 0.002, thirtyHan.c_str()}})
+              .dump());
+    const CompareOutcome outcome = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    for (const std::string& line : Lines(outcome.Out)) {
+        EXPECT_LE(DisplayWidth(line), 90u) << line;
+        for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << "a control in: " << line;
+        EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
+    }
+    EXPECT_NE(outcome.Out.find("OS  : Linux^[]52;c;aGk=^G^[[2J"), std::string::npos) << outcome.Out;
+    EXPECT_NE(outcome.Out.find("Old  2026^M^[[1A  old.json"), std::string::npos) << outcome.Out;
+    // The label's line break does not split its row; wide characters count two columns.
+    EXPECT_EQ(Row(outcome.Out, 1).substr(6, 30), "Line^Jbreak                   ");
+    EXPECT_EQ(Cells(Row(outcome.Out, 1)).substr(0, 9), "1000 1000");
+    EXPECT_EQ(DisplayWidth(Row(outcome.Out, 2)), DisplayWidth(Row(outcome.Out, 1))) << Row(outcome.Out, 2);
+}
+
+TEST_F(Compare, AFileNameThatIsNoUtf8IsKeptAndNothingAborts) {
+    const std::string name = "r\xe9sum\xe9.json";
+    Store(name, RunOf({{1, "measured", 1000}}).dump());
+    Store("new.json", RunOf({{1, "measured", 1000}}).dump());
+    const CompareOutcome json = CompareRuns(name.c_str(), "new.json", CompareFormat::Json, false);
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    const Json document = Json::parse(json.Out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.Out;
+    EXPECT_EQ(document["old"]["file"], "r\\xE9sum\\xE9.json");
+    const CompareOutcome text = CompareRuns(name.c_str(), "new.json", CompareFormat::Text, false);
+    EXPECT_NE(text.Out.find("r\\xE9sum\\xE9.json"), std::string::npos) << text.Out;
+    // JSON is UTF-8: a file whose text is not is refused, not half read.
+    std::string raw = RunOf({{1, "measured", 1000}}).dump();
+    raw.replace(raw.find("Morvik"), 6, "M\xf6rvik");
+    Store("odd.json", raw);
+    const CompareOutcome odd = CompareRuns("odd.json", "new.json", CompareFormat::Json, false);
+    EXPECT_EQ(odd.Status, 2);
+    EXPECT_NE(odd.Err.find("is not valid JSON"), std::string::npos) << odd.Err;
+    // A name with a control in a message: printable too.
+    const CompareOutcome missing = CompareRuns("gone\x1b[2J.json", "new.json", CompareFormat::Text, false);
+    EXPECT_EQ(missing.Status, 2);
+    EXPECT_EQ(missing.Err, "quendle: gone^[[2J.json: no such file");
 }
 
 TEST(CompareColour, OnlyOnAConsoleAndWithoutNoColor) {

@@ -1,0 +1,128 @@
+#include "app/PrintableText.h"
+
+#include <array>
+#include <cstdint>
+
+namespace quendle {
+
+namespace {
+
+constexpr char32_t Invalid = 0xFFFFFFFF;
+constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The code point at text[at] and the bytes it takes; Invalid and 1 for a byte that
+// starts no well-formed sequence (overlong forms and surrogates included).
+char32_t Decode(std::string_view text, std::size_t at, std::size_t& length) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    length = 1;
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return lead;
+    std::size_t count = 0;
+    char32_t point = 0, least = 0;
+    if ((lead & 0xE0) == 0xC0) count = 2, point = lead & 0x1F, least = 0x80;
+    else if ((lead & 0xF0) == 0xE0) count = 3, point = lead & 0x0F, least = 0x800;
+    else if ((lead & 0xF8) == 0xF0) count = 4, point = lead & 0x07, least = 0x10000;
+    else return Invalid;
+    if (at + count > text.size()) return Invalid;
+    for (std::size_t i = 1; i < count; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return Invalid;
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return Invalid;
+    length = count;
+    return point;
+}
+
+struct Range {
+    char32_t First, Last;
+};
+
+// Shown as U+FFFD: C1 controls, the line and paragraph separators, and the marks that
+// turn the direction of the text around it.
+constexpr std::array<Range, 4> Unshowable{{{0x80, 0x9F}, {0x2028, 0x202E}, {0x2066, 0x2069}, {0x200E, 0x200F}}};
+
+constexpr std::array<Range, 10> ZeroWidth{{
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200D},
+    {0x2060, 0x2064}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
+}};
+
+// East Asian wide and full-width, and the pictographs terminals show two columns wide.
+constexpr std::array<Range, 19> Wide{{
+    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},   {0x2E80, 0x303E},
+    {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},
+    {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+}};
+
+template <std::size_t N>
+bool In(const std::array<Range, N>& ranges, char32_t point) {
+    for (const Range& range : ranges)
+        if (point >= range.First && point <= range.Last) return true;
+    return false;
+}
+
+std::size_t WidthOf(char32_t point) {
+    if (In(ZeroWidth, point)) return 0;
+    return In(Wide, point) ? 2 : 1;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+        const char32_t point = Decode(text, at, length);
+        if (point < 0x20 || point == 0x7F) {
+            shown += '^';
+            shown += static_cast<char>(point == 0x7F ? '?' : point + 0x40);
+        } else if (point == Invalid || In(Unshowable, point)) {
+            shown += Replacement;
+        } else {
+            shown.append(text.substr(at, length));
+        }
+    }
+    return shown;
+}
+
+std::string EscapedBytes(std::string_view bytes) {
+    std::string escaped;
+    escaped.reserve(bytes.size());
+    for (std::size_t at = 0, length = 1; at < bytes.size(); at += length) {
+        if (Decode(bytes, at, length) != Invalid) {
+            escaped.append(bytes.substr(at, length));
+            continue;
+        }
+        constexpr char Digits[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        escaped += "\\x";
+        escaped += Digits[byte >> 4];
+        escaped += Digits[byte & 0x0F];
+    }
+    return escaped;
+}
+
+std::size_t DisplayWidth(std::string_view printable) {
+    std::size_t width = 0;
+    for (std::size_t at = 0, length = 1; at < printable.size(); at += length) {
+        const char32_t point = Decode(printable, at, length);
+        width += point == Invalid ? 1 : WidthOf(point);
+    }
+    return width;
+}
+
+std::string ClipToWidth(std::string_view printable, std::size_t width) {
+    if (DisplayWidth(printable) <= width) return std::string(printable);
+    constexpr std::string_view Ellipsis = "...";
+    const std::size_t room = width < Ellipsis.size() ? 0 : width - Ellipsis.size();
+    std::size_t used = 0, at = 0, length = 1;
+    for (; at < printable.size(); at += length) {
+        const char32_t point = Decode(printable, at, length);
+        const std::size_t next = point == Invalid ? 1 : WidthOf(point);
+        if (used + next > room) break;
+        used += next;
+    }
+    return std::string(printable.substr(0, at)) + std::string(Ellipsis.substr(0, width - used));
+}
+
+}  // namespace quendle
