@@ -2,6 +2,7 @@
 // expanded. WriteFile to the standard output handle writes on the console, so that texts
 // sent there land on the screen at the cursor.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ namespace platform {
 
 namespace {
 constexpr int MaxDescriptors = 4096;
+// How long a named pipe may take to have something to read.
+constexpr int FifoWaitMs = 3000;
 // Only descriptors this layer opened are read, written or closed through a handle.
 std::bitset<MaxDescriptors> OpenDescriptors;
 
@@ -27,6 +30,18 @@ int DescriptorOf(HANDLE handle) {
     if (value < posix::FileHandleBase || value - posix::FileHandleBase >= MaxDescriptors) return -1;
     const int fd = static_cast<int>(value - posix::FileHandleBase);
     return OpenDescriptors.test(static_cast<std::size_t>(fd)) ? fd : -1;
+}
+
+// Whether a pipe opened without waiting has bytes, or its end, within FifoWaitMs; then
+// its reads wait again, as a file's do.
+bool PipeHasInput(int fd) {
+    pollfd waiting{fd, POLLIN, 0};
+    int ready = 0;
+    do ready = ::poll(&waiting, 1, FifoWaitMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return false;
+    const int status = ::fcntl(fd, F_GETFL);
+    return status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
 }
 
 int OpenFlags(std::uint32_t access, std::uint32_t creation) {
@@ -91,12 +106,21 @@ bool SyncFolderOf(const char* name) {
 HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t, std::uint32_t creation,
                    std::uint32_t) {
     if (name == nullptr || name[0] == '\0') return INVALID_HANDLE_VALUE;
-    const int flags = OpenFlags(access, creation);
+    int flags = OpenFlags(access, creation);
     if (flags < 0) return INVALID_HANDLE_VALUE;
+    // A named pipe opened for reading waits for a writer, for ever if none comes: it is
+    // opened without waiting, and then given FifoWaitMs to have something to read.
+    struct stat named {};
+    const bool fifo = (flags & O_ACCMODE) == O_RDONLY && ::stat(name, &named) == 0 && S_ISFIFO(named.st_mode);
+    if (fifo) flags |= O_NONBLOCK;
     int fd = -1;
     do fd = ::open(name, flags, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (fifo && !PipeHasInput(fd)) {
+        ::close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
     struct stat status {};
     // A folder is no file, and a descriptor past the table cannot be handed out.
     if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || fd >= MaxDescriptors) {

@@ -1,6 +1,7 @@
 // The real binary's options, run as scripts and CI run it: no terminal, no TERM, standard
 // input and output not a terminal.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,9 +30,11 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// Runs the bench with these arguments; standard output goes to outPath (a scratch file
-// unless given), standard error to a scratch file, standard input from /dev/null.
-Outcome RunBench(std::vector<std::string> arguments, const char* outPath = nullptr) {
+// Runs the bench (or program) with these arguments; standard output goes to outPath (a
+// scratch file unless given), standard error to a scratch file, standard input from
+// /dev/null.
+Outcome RunBench(std::vector<std::string> arguments, const char* outPath = nullptr,
+                 const char* program = QUENDLE_BINARY) {
     char directory[] = "/tmp/quendle-cli-XXXXXX";
     EXPECT_NE(::mkdtemp(directory), nullptr);
     const std::string out = outPath != nullptr ? outPath : std::string(directory) + "/out";
@@ -45,10 +48,10 @@ Outcome RunBench(std::vector<std::string> arguments, const char* outPath = nullp
         ::dup2(in, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(QUENDLE_BINARY)};
+        std::vector<char*> argv{const_cast<char*>(program)};
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        ::execv(QUENDLE_BINARY, argv.data());
+        ::execv(program, argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -257,6 +260,24 @@ TEST(CommandLine, ColourOnATerminalUnlessNoColorIsSet) {
         }
         EXPECT_EQ(checked, 3) << e2e::Dump(session);
     }
+}
+
+// A pipe of the shell's process substitution is read; a named pipe that nothing writes to
+// is refused after a few seconds, not waited on for ever.
+TEST(CommandLine, CompareReadsAPipeAndRefusesOneWithNothingToRead) {
+    e2e::TempFolder folder;
+    const std::string run = folder.Path() + "/run.json", fifo = folder.Path() + "/fifo.json";
+    WriteFasterAndSlower(folder.Path());
+    const Outcome substituted =
+        RunBench({"-c", "exec \"$0\" --compare <(cat \"$1\") \"$1\"", QUENDLE_BINARY, folder.Path() + "/old.json"},
+                 nullptr, "/bin/bash");
+    EXPECT_EQ(substituted.Status, 0) << substituted.Err;
+    EXPECT_NE(substituted.Out.find("  same"), std::string::npos) << substituted.Out;
+
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome refused = RunBench({"--compare", fifo, folder.Path() + "/old.json"});
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_NE(refused.Err.find("fifo.json: cannot be opened"), std::string::npos) << refused.Err;
 }
 
 TEST(CommandLine, AFullDiskIsAFailureWithAMessage) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/Platform.h"
 #include "platform/posix/Handles.h"
@@ -46,6 +47,26 @@ protected:
 
     std::string folder_;
 };
+
+// A named pipe opened for reading waits for a writer: without one it would wait for ever.
+// It is given a few seconds to have something to read, and is read like a file when it has.
+TEST_F(PosixFiles, ANamedPipeIsReadWhenItHasInputAndRefusedWhenNothingComes) {
+    const std::string fifo = Path("run.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(CreateFileA(fifo.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL),
+              INVALID_HANDLE_VALUE);
+
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << "{\"program\": 1}"; });
+    const HANDLE file = CreateFileA(fifo.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char text[64] = {};
+    std::uint32_t read = 0;
+    // The reads wait for the rest, as a file's do.
+    EXPECT_TRUE(ReadFile(file, text, sizeof text, &read));
+    EXPECT_EQ(std::string(text, read), "{\"program\": 1}");
+    EXPECT_TRUE(CloseHandle(file));
+    writer.join();
+}
 
 TEST_F(PosixFiles, CreatesWritesAndReadsBack) {
     const std::string name = Path("SCREEN.POP");
