@@ -11,7 +11,9 @@
 
 namespace quendle {
 
-inline constexpr std::size_t ScreenPathSize = 260;
+// The longest path either system opens, with its zero: PATH_MAX on Linux; Windows' own
+// calls refuse what is longer than theirs.
+inline constexpr std::size_t ScreenPathSize = 4096;
 
 // Writes the path of the named file in one place into path (ScreenPathSize bytes); false
 // when the place cannot be told or the path does not fit.

@@ -246,6 +246,10 @@ void StartTerminal() {
     NoteInheritedSignals();
     State.SavedModesValid = ::tcgetattr(STDIN_FILENO, &State.SavedModes) == 0;
     ChooseCharacterSet();
+    // The size from the terminal itself: COLUMNS and LINES may be left over from another
+    // window, and ncurses would believe them before the window-size call.
+    ::unsetenv("COLUMNS");
+    ::unsetenv("LINES");
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) {
         std::fprintf(stderr, "quendle: the terminal type \"%s\" (TERM) is not known here\n", std::getenv("TERM"));

@@ -219,7 +219,8 @@ bool WriteFile(HANDLE file, const void* buffer, std::uint32_t count, std::uint32
     if (s.WriteBudget >= 0) s.WriteBudget -= n;
     auto& bytes = s.Files[f->Name].Bytes;
     if (bytes.size() < f->Position + n) bytes.resize(f->Position + n);
-    std::memcpy(bytes.data() + f->Position, buffer, n);
+    // An empty file has no bytes to copy into: no copy at all where nothing is written.
+    if (n != 0) std::memcpy(bytes.data() + f->Position, buffer, n);
     f->Position += n;
     if (written) *written = n;
     return n == count || s.ShortWriteSucceeds;

@@ -5,6 +5,7 @@
 
 #include <sys/utsname.h>
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <regex>
@@ -281,6 +282,39 @@ TEST(ScreenFilesBesideTheBinary, AreFoundWhenTheBenchStartsInAnotherFolder) {
     ASSERT_TRUE(elsewhere.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(elsewhere);
     ASSERT_TRUE(elsewhere.Quit());
     EXPECT_EQ(elsewhere.PaneDeadStatus(), 0);
+}
+
+// Linux paths are not held to Windows' 260 bytes: a bench whose path is longer still finds
+// the screens beside it.
+TEST(ScreenFilesBesideTheBinary, AreFoundBesideABenchWhosePathIsLong) {
+    ASSERT_FALSE(TmuxVersion().empty()) << "the end-to-end tests need tmux (apt-get install tmux)";
+    TmuxSession session;
+    std::filesystem::path folder = session.WorkingFolder();
+    for (int level = 0; level < 4; ++level) folder /= std::string(80, static_cast<char>('a' + level));
+    std::filesystem::create_directories(folder);
+    ASSERT_GT((folder / "quendle").string().size(), 320u);
+    std::filesystem::copy_file(QuendleBinary(), folder / "quendle");
+    std::filesystem::copy_file(std::filesystem::path(QuendleBinaryFolder()) / "TESTHELP.POP", folder / "TESTHELP.POP");
+    ASSERT_TRUE(session.Start({(folder / "quendle").string()})) << session.LastError();
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"h"}));
+    EXPECT_TRUE(session.WaitForText("[ New Quendle Ver. 1.30 - Help ]")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.Quit());
+    EXPECT_EQ(session.PaneDeadStatus(), 0);
+}
+
+// The size is the terminal's own: COLUMNS and LINES left over from another window say
+// nothing about this one.
+TEST(TerminalSize, StaleColumnsAndLinesAreNotBelieved) {
+    ASSERT_FALSE(TmuxVersion().empty()) << "the end-to-end tests need tmux (apt-get install tmux)";
+    TmuxSession session({90, 40, "tmux-256color", {"COLUMNS=40", "LINES=10"}});
+    ASSERT_TRUE(session.Start({QuendleBinary()})) << session.LastError();
+    EXPECT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    EXPECT_FALSE(session.ScreenContains("needs a terminal")) << Dump(session);
+    ASSERT_TRUE(session.Quit());
+    EXPECT_EQ(session.PaneDeadStatus(), 0);
 }
 
 }  // namespace

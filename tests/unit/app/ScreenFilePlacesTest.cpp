@@ -151,10 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "C:\\Bench\\bin\\../share/quendle/TESTHELP.POP"},
         FolderCase{"NoPathOfTheProgram", "", "../share/quendle/", ""},
         FolderCase{"AProgramPathWithoutAFolder", "quendle", "../share/quendle/", ""},
-        // 1 + 229 + 1 + 17 + 12 characters and the zero: 261 bytes.
-        FolderCase{"TooLongWithTheFolder", "/" + std::string(229, 'd') + "/q", "../share/quendle/", ""},
-        FolderCase{"JustFitsWithTheFolder", "/" + std::string(228, 'd') + "/q", "../share/quendle/",
-                   "/" + std::string(228, 'd') + "/../share/quendle/TESTHELP.POP"}),
+        // 1 + folder + 1 + 17 + 12 characters and the zero: one byte over, and just fitting.
+        FolderCase{"TooLongWithTheFolder", "/" + std::string(quendle::ScreenPathSize - 31, 'd') + "/q",
+                   "../share/quendle/", ""},
+        FolderCase{"JustFitsWithTheFolder", "/" + std::string(quendle::ScreenPathSize - 32, 'd') + "/q",
+                   "../share/quendle/",
+                   "/" + std::string(quendle::ScreenPathSize - 32, 'd') + "/../share/quendle/TESTHELP.POP"},
+        // Longer than Windows' 260, as a Linux path may be.
+        FolderCase{"ALinuxPathOverTwoHundredAndSixty", "/" + std::string(300, 'd') + "/q", "",
+                   "/" + std::string(300, 'd') + "/TESTHELP.POP"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
