@@ -171,6 +171,8 @@ bool WriteStandardOutput(const std::string& text) {
     const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
     if (written == text.size() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     const int error = errno;
+    // Whoever read the output has stopped (head, a closed pager): no error of ours.
+    if (error == EPIPE) platform::ExitProcess(ClosedPipeStatus);
     std::fprintf(stderr, "quendle: standard output did not take the results: %s\n",
                  error != 0 ? std::strerror(error) : "write error");
     return false;

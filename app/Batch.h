@@ -22,7 +22,12 @@ std::string ReportText();
 // steady figures measured for about steadyMs.
 std::string JsonText(std::uint32_t steadyMs = SteadyBudgetMs, const WarmUpResult& warmUp = {});
 
+// The exit status where standard output's reader went away: the one of a process that
+// SIGPIPE ended, on every platform.
+constexpr std::uint32_t ClosedPipeStatus = 141;
+
 // All of text onto standard output; false, with a line on standard error, when it failed.
+// A closed pipe ends the process quietly with ClosedPipeStatus.
 bool WriteStandardOutput(const std::string& text);
 
 }  // namespace quendle

@@ -117,7 +117,7 @@ std::uint64_t ReadCoreCycleCounter();
 
 // Batch mode, the pass without a user: from this call on the console calls work on an
 // in-memory console (no real console or terminal is needed or touched), and writing to a
-// closed pipe fails as an error instead of ending the process.
+// closed pipe ends the process quietly.
 void StartMemoryConsole();
 
 // The performance counter (kernel32) and its rate in counts per second: a clock that

@@ -1,5 +1,5 @@
 // The calls of batch mode on Linux: the console is the virtual one already, so the pass
-// only needs the terminal front end not to start, and a closed pipe to be an error.
+// only needs the terminal front end not to start.
 #include <csignal>
 #include <ctime>
 
@@ -8,7 +8,9 @@
 
 namespace platform {
 
-void StartMemoryConsole() { std::signal(SIGPIPE, SIG_IGN); }
+// A closed pipe ends the process quietly, as it does with every other option and most
+// tools, also where the caller left SIGPIPE ignored.
+void StartMemoryConsole() { std::signal(SIGPIPE, SIG_DFL); }
 
 bool QueryPerformanceCounter(std::int64_t* count) {
     timespec now{};

@@ -1,6 +1,7 @@
 // The real binary's options, run as scripts and CI run it: no terminal, no TERM, standard
 // input and output not a terminal.
 #include <fcntl.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,6 +279,58 @@ TEST(CommandLine, CompareReadsAPipeAndRefusesOneWithNothingToRead) {
     const Outcome refused = RunBench({"--compare", fifo, folder.Path() + "/old.json"});
     EXPECT_EQ(refused.Status, 2);
     EXPECT_NE(refused.Err.find("fifo.json: cannot be opened"), std::string::npos) << refused.Err;
+}
+
+// Runs the bench with standard output a pipe whose reader has gone, SIGPIPE ignored or
+// not as the caller left it.
+Outcome RunIntoClosedPipe(std::vector<std::string> arguments, bool sigpipeIgnored) {
+    char directory[] = "/tmp/quendle-pipe-XXXXXX";
+    EXPECT_NE(::mkdtemp(directory), nullptr);
+    const std::string err = std::string(directory) + "/err";
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::unsetenv("TERM");
+        std::signal(SIGPIPE, sigpipeIgnored ? SIG_IGN : SIG_DFL);
+        ::close(ends[0]);  // nobody will read
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(ends[1], 1);
+        ::dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(QUENDLE_BINARY)};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(QUENDLE_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ReadAll(err)};
+    ::unlink(err.c_str());
+    ::rmdir(directory);
+    return outcome;
+}
+
+// Whoever reads the output may stop early (head, a pager): every option then ends quietly
+// with the status of a process SIGPIPE ended, whatever the caller did with SIGPIPE.
+TEST(CommandLine, AClosedPipeEndsEveryOptionQuietly) {
+    e2e::TempFolder folder;
+    WriteFasterAndSlower(folder.Path());
+    const std::string old = folder.Path() + "/old.json", now = folder.Path() + "/new.json";
+    const std::vector<std::vector<std::string>> options = {
+        {"--report"}, {"--json", "--budget", "100"}, {"--help"}, {"--version"}, {"--compare", old, now},
+        {"--compare", old, now, "--json"}};
+    for (const bool ignored : {false, true}) {
+        for (const auto& arguments : options) {
+            const Outcome outcome = RunIntoClosedPipe(arguments, ignored);
+            EXPECT_EQ(outcome.Status, 141) << arguments[0] << (ignored ? ", SIGPIPE ignored" : "");
+            EXPECT_EQ(outcome.Err, "") << arguments[0] << (ignored ? ", SIGPIPE ignored" : "");
+        }
+    }
 }
 
 TEST(CommandLine, AFullDiskIsAFailureWithAMessage) {
