@@ -595,7 +595,12 @@ TEST_P(QuendleTerminalTypes, WithoutAScreenToDrawOnSayWhyAndEndWithCodeOne) {
     ASSERT_TRUE(started) << session.LastError();
     ASSERT_TRUE(session.WaitForExit()) << Dump(session);
     EXPECT_EQ(session.PaneDeadStatus(), 1);
-    // tmux moves what a pane wrote into its history when the pane ends.
+    // tmux moves what a pane wrote into its history when the pane ends, and may take its
+    // last output from the terminal after it has seen the process end.
+    TmuxSession::WaitUntil([&] {
+        const std::vector<std::string> shown = session.Screen(true);
+        return !shown.empty() && !WithoutTrailingSpaces(shown[0]).empty();
+    });
     const std::vector<std::string> rows = session.Screen(true);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(WithoutTrailingSpaces(rows[0]), c.Message) << Dump(session);
