@@ -10,8 +10,13 @@ need_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
+        local steps=""
+        # 32-bit packages need the i386 architecture, and the lists again, first.
+        if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+            steps="sudo dpkg --add-architecture i386 && sudo apt-get update && "
+        fi
         echo "New Quendle needs these Debian packages: ${missing[*]}" >&2
-        echo "Install them (sudo apt-get install ${missing[*]}) or run this command as root." >&2
+        echo "Install them (${steps}sudo apt-get install ${missing[*]}) or run this command as root." >&2
         exit 1
     fi
     for package in "${missing[@]}"; do
