@@ -155,7 +155,8 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
     if (rate != 0) document["tsc_hz"] = rate;
     SteadyRounds run{};
     const std::array<SteadyFigure, SlotCount> figures = MeasureSlots(steadyMs, run);
-    document["rounds"] = {{"count", run.Rounds},
+    document["rounds"] = {{"high_priority", run.HighPriority},
+                          {"count", run.Rounds},
                           {"quiet", run.QuietRounds},
                           {"wide_adds", run.WideFloor},
                           {"cycles_per_store", run.StoreFloor}};

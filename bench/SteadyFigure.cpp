@@ -220,7 +220,7 @@ SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count
                                    std::uint32_t rounds, SteadyFigure* figures) {
     count = std::min(count, SteadyMaxBatches);
     rounds = std::min(rounds, SteadyMaxRounds);
-    SteadyRounds run{rounds, 0, 0.0, 0.0};
+    SteadyRounds run{false, rounds, 0, 0.0, 0.0};
     for (std::uint32_t r = 0; r < rounds; ++r) RoundClock[r] = ClockRatio(probes.Chain, rounds, r);
     std::array<double, SteadyMaxBatches> floors{};
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -268,7 +268,7 @@ SteadyRounds MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count,
                          platform::QueryPerformanceCounter(&start);
     const std::int64_t budgetTicks = clocked ? frequency / 1000 * static_cast<std::int64_t>(budgetMs) : 0;
 
-    platform::SetPriorityClass(platform::GetCurrentProcess(), platform::HIGH_PRIORITY_CLASS);
+    const bool raised = platform::SetPriorityClass(platform::GetCurrentProcess(), platform::HIGH_PRIORITY_CLASS);
     std::uint32_t rounds = 0;
     // Without a clock to keep the budget, the rounds run to their most.
     while (rounds < SteadyMaxRounds &&
@@ -304,8 +304,10 @@ SteadyRounds MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count,
     for (std::uint32_t i = 0; i < count; ++i)
         slots[i] = {Ticks.Tsc[i].data(), counters.HasCore ? Ticks.Core[i].data() : nullptr, calls[i],
                     leastEmpty[i].Tsc, leastEmpty[i].Core};
-    return SummariseSteadyRounds(slots.data(), count,
-                                 {Ticks.ChainTsc.data(), Ticks.WideTsc.data(), Ticks.StoresTsc.data()}, rounds, figures);
+    SteadyRounds run = SummariseSteadyRounds(
+        slots.data(), count, {Ticks.ChainTsc.data(), Ticks.WideTsc.data(), Ticks.StoresTsc.data()}, rounds, figures);
+    run.HighPriority = raised;
+    return run;
 }
 
 SteadyFigure MeasureSteadyFigure(BatchProc batch, std::uint32_t budgetMs, const CycleCounters& counters) {

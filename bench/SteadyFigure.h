@@ -64,6 +64,7 @@ constexpr double WideMostCycles = 2500;
 
 // What the rounds found of the core as a whole.
 struct SteadyRounds {
+    bool HighPriority;  // the raise of the priority took effect (a user may lack the right)
     std::uint32_t Rounds;
     std::uint32_t QuietRounds;
     double WideFloor;   // chain cycles of the wide adds, their 2nd percentile

@@ -191,9 +191,11 @@ int main(int argc, char** argv) {
     }
     batches[count++] = MemcpyBatch;
     std::array<std::array<quendle::SteadyFigure, SteadyRuns>, quendle::SlotCount + 1> runs{};
+    bool highPriority = true;
     for (int r = 0; r < SteadyRuns; ++r) {
         std::array<quendle::SteadyFigure, quendle::SlotCount + 1> figures{};
-        quendle::MeasureSteadyFigures(batches.data(), count, budgetMs, figures.data());
+        highPriority = quendle::MeasureSteadyFigures(batches.data(), count, budgetMs, figures.data()).HighPriority &&
+                       highPriority;
         for (std::uint32_t i = 0; i < count; ++i) runs[i][static_cast<std::size_t>(r)] = figures[i];
     }
     std::printf("\nSteady figure: %d runs of %u ms, every slot and memcpy in the same rounds; medians over the\n"
@@ -201,6 +203,8 @@ int main(int argc, char** argv) {
                 "max/min of the quiet runs' chain figures; core cycles %s\n",
                 SteadyRuns, budgetMs,
                 quendle::MachineCounters().HasCore ? "from the processor's counter" : "not readable here");
+    std::printf("%s\n", highPriority ? "The process ran at high priority."
+                                      : "The raise of the priority was refused (run as root for it): normal priority.");
     std::printf("%-33s %7s %7s %7s %5s %6s %6s %6s %7s %6s\n", "slot", "chain", "TSC", "core", "quiet", "spread",
                 "contnd", "uncert", "/memcpy", "mod 64");
     const SteadySummary memcpyFigure = Summarise(runs[count - 1]);

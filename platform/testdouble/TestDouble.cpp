@@ -370,6 +370,8 @@ HANDLE SetClipboardData(std::uint32_t format, HGLOBAL block) {
     return block;
 }
 
+bool ClipboardTookText() { return !Get().ClipboardUnconfirmed; }
+
 bool CloseClipboard() {
     State& s = Get();
     const bool wasOpen = s.ClipboardOpen;
@@ -466,8 +468,9 @@ HANDLE GetCurrentProcess() { return testdouble::ProcessHandle; }
 
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     if (process != testdouble::ProcessHandle) return false;
-    Get().PriorityClass = priorityClass;
     Get().PriorityChanges.push_back(priorityClass);
+    if (priorityClass == platform::HIGH_PRIORITY_CLASS && Get().RefuseHighPriority) return false;
+    Get().PriorityClass = priorityClass;
     return true;
 }
 

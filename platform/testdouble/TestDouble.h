@@ -92,6 +92,8 @@ struct State {
 
     std::uint32_t PriorityClass = platform::NORMAL_PRIORITY_CLASS;
     std::vector<std::uint32_t> PriorityChanges;
+    bool RefuseHighPriority = false;  // as for a user without the right to raise it
+    bool ClipboardUnconfirmed = false;  // as the terminal's clipboard, which answers nothing
 
     bool MemoryConsoleStarted = false;
     // The performance counter: each query moves it by PerformanceStep.

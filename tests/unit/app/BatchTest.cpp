@@ -153,6 +153,7 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
     EXPECT_GE(document["rounds"]["count"].get<std::uint32_t>(), document["rounds"]["quiet"].get<std::uint32_t>());
     EXPECT_GT(document["rounds"]["wide_adds"].get<double>(), 0.0);
     EXPECT_GT(document["rounds"]["cycles_per_store"].get<double>(), 0.0);
+    EXPECT_EQ(document["rounds"]["high_priority"], true);
     const auto& slots = document["slots"];
     ASSERT_EQ(slots.size(), 16u);
     for (std::size_t s = 0; s < slots.size(); ++s) {
@@ -192,6 +193,16 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
         EXPECT_GE(steady["batches"].get<std::uint32_t>(), 16u) << s + 1;
         EXPECT_EQ(steady["blocks"].size(), SteadyBlocks) << s + 1;
     }
+}
+
+// A user without the right to raise the priority is measured all the same, and told so.
+TEST_F(BatchPass, JsonTellsWhenTheRaiseOfThePriorityWasRefused) {
+    testdouble::Get().RefuseHighPriority = true;
+    const nlohmann::json document = nlohmann::json::parse(ShortJsonText(), nullptr, false);
+    ASSERT_FALSE(document.is_discarded());
+    EXPECT_EQ(document["rounds"]["high_priority"], false);
+    EXPECT_TRUE(document["slots"][0]["steady"]["tsc"].is_number_unsigned());
+    EXPECT_EQ(testdouble::Get().PriorityClass, platform::NORMAL_PRIORITY_CLASS);
 }
 
 TEST_F(BatchPass, JsonTellsTheSlotsAProcessorCannotRun) {
