@@ -75,6 +75,9 @@ bool OpenClipboard(HWND owner);
 bool EmptyClipboard();
 HANDLE SetClipboardData(std::uint32_t format, HGLOBAL block);  // null on failure
 bool CloseClipboard();
+// Whether the text the clipboard last took is known to be there: false where it was only
+// sent on, to a terminal's clipboard that answers nothing (the Linux layer's OSC 52).
+bool ClipboardTookText();
 HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes);
 void* GlobalLock(HGLOBAL block);
 bool GlobalUnlock(HGLOBAL block);

@@ -24,6 +24,8 @@ constexpr char HandOverFailed[] = "SetClipboardData failed";
 constexpr char CloseFailed[] = "CloseClipboard failed";
 
 constexpr char CopiedText[] = "Results copied as text into Win Clipboard";
+// Where the clipboard is the terminal's, which cannot say whether it took the text.
+constexpr char SentText[] = "Results sent as text to the terminal's clipboard";
 constexpr char CopiedCaption[] = "Program Message";
 constexpr std::uint32_t CopiedStyle = platform::MB_SYSTEMMODAL | platform::MB_ICONINFORMATION;
 static_assert(CopiedStyle == 0x1040);
@@ -107,7 +109,9 @@ bool CopyReport() {
 
 void CopyCommand() {
     BuildReport();
-    if (CopyReport()) platform::MessageBoxA(nullptr, CopiedText, CopiedCaption, CopiedStyle);
+    if (CopyReport())
+        platform::MessageBoxA(nullptr, platform::ClipboardTookText() ? CopiedText : SentText, CopiedCaption,
+                              CopiedStyle);
 }
 
 }  // namespace quendle

@@ -213,6 +213,7 @@ GlobalBlock* FindBlock(HGLOBAL handle) {
 }
 
 bool ClipboardOpen = false;
+bool TextConfirmed = false;  // the last route that took the text answered for it
 
 ClipboardRoutes CurrentRoutes() {
     return ChooseClipboardRoutes(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
@@ -290,11 +291,15 @@ HANDLE SetClipboardData(std::uint32_t format, HGLOBAL handle) {
             if (result == HelperResult::NotFound) continue;
             if (result == HelperResult::Failed) return nullptr;
         }
+        // A program says it took the text; a terminal says nothing either way.
+        TextConfirmed = route != ClipboardRoute::Osc52;
         GlobalFree(handle);  // the clipboard owns the block now
         return handle;
     }
     return nullptr;
 }
+
+bool ClipboardTookText() { return TextConfirmed; }
 
 bool CloseClipboard() {
     if (!ClipboardOpen) return false;

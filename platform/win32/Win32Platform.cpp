@@ -457,6 +457,9 @@ HANDLE SetClipboardData(std::uint32_t format, HGLOBAL block) { return ::SetClipb
 
 bool CloseClipboard() { return ::CloseClipboard() != 0; }
 
+// The system's own clipboard holds what SetClipboardData took.
+bool ClipboardTookText() { return true; }
+
 HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes) { return ::GlobalAlloc(flags, bytes); }
 
 void* GlobalLock(HGLOBAL block) { return ::GlobalLock(block); }

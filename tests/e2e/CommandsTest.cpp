@@ -105,7 +105,8 @@ TEST_F(CommandsTest, CopyPutsTheUpperRowsOnTheTerminalClipboard) {
     const std::vector<std::string> screen = session.Screen();
 
     ASSERT_TRUE(session.SendKeys({"c"}));
-    CloseBox(session, "Results copied as text into Win Clipboard");
+    // The terminal takes the text without a word: the bench says it sent it.
+    CloseBox(session, "Results sent as text to the terminal's clipboard");
 
     const CommandResult buffer = session.Tmux({"show-buffer"});
     ASSERT_EQ(buffer.ExitStatus, 0) << buffer.Errors;

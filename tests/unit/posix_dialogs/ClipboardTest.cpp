@@ -151,6 +151,7 @@ TEST_F(ClipboardPrograms, XclipGetsTheUtf8TextOnItsInput) {
     EXPECT_EQ(Read("xclip.text"), "[code]\n\u250C\u2500\u2510 \u2502\n[/code]\n");
     EXPECT_EQ(Read("xclip.args"), "-selection\nclipboard\n");
     EXPECT_EQ(Read("xsel.args"), "");  // the first route did it
+    EXPECT_TRUE(platform::ClipboardTookText());  // the program answered for it
 }
 
 TEST_F(ClipboardPrograms, AMissingProgramFallsBackToTheNext) {

@@ -57,6 +57,15 @@ TEST_F(ClipboardReportTest, TenRowsOfTheResultsAsOemText) {
     EXPECT_EQ(Double().MessageBoxes[0].Style, 0x1040u);
 }
 
+TEST_F(ClipboardReportTest, AClipboardThatCannotConfirmIsSaidToHaveBeenSentTheText) {
+    Double().ClipboardUnconfirmed = true;
+    quendle::WriteScreen(quendle::ResultsCapture);
+    quendle::CopyCommand();
+    ASSERT_EQ(Double().MessageBoxes.size(), 1u);
+    EXPECT_EQ(Double().MessageBoxes[0].Text, "Results sent as text to the terminal's clipboard");
+    EXPECT_EQ(Double().MessageBoxes[0].Caption, "Program Message");
+}
+
 TEST_F(ClipboardReportTest, TheReportComesFromTheCaptureNotTheLiveConsole) {
     quendle::PutText(0, 0, "written after the capture", 25);
     quendle::CopyCommand();
