@@ -75,3 +75,28 @@ skipped_cases() {
         reading && NF { gsub(/\t/, " "); reason = reason (reason == "" ? "" : " ") $0 }
     ' "$1"
 }
+
+# compact_progress: CTest's progress as short lines for the terminal ("  12/392 ok
+# 0.64 s  Name", at most 90 columns; the "Start" lines left out), everything else, such as
+# a failed test's output, as it comes. The log keeps CTest's own lines.
+compact_progress() {
+    awk '
+        { sub(/\r$/, "") }
+        /^ +Start +[0-9]+: / { next }
+        match($0, /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /) {
+            count = substr($0, 1, RLENGTH); rest = substr($0, RLENGTH + 1)
+            sub(/ Test +#.*$/, "", count)
+            verdict = "ok"
+            if (rest ~ /\*\*\*Skipped/) verdict = "skip"
+            else if (rest !~ / Passed +[0-9.]+ sec$/) verdict = "FAIL"
+            time = ""
+            if (match(rest, /[0-9.]+ sec$/)) time = substr(rest, RSTART, RLENGTH - 4) " s"
+            name = rest
+            sub(/ +# GetParam\(\).*$/, "", name); sub(/ \.+ .*$/, "", name); sub(/ +\*\*\*.*$/, "", name)
+            print substr(sprintf("%s %-4s %8s  %s", count, verdict, time, name), 1, 90)
+            fflush()
+            next
+        }
+        { print; fflush() }
+    '
+}
