@@ -244,6 +244,12 @@ void RedrawAfterStop() {
 void StartTerminal() {
     RequireScreenTerminal();
     NoteInheritedSignals();
+    // From the first change of the terminal until the handlers that hand it back are in
+    // place, a signal waits: one that came in between would leave the terminal raw.
+    sigset_t waiting, before;
+    ::sigfillset(&waiting);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) ::sigdelset(&waiting, fault);
+    ::pthread_sigmask(SIG_BLOCK, &waiting, &before);
     State.SavedModesValid = ::tcgetattr(STDIN_FILENO, &State.SavedModes) == 0;
     ChooseCharacterSet();
     // The size from the terminal itself: COLUMNS and LINES may be left over from another
@@ -271,6 +277,7 @@ void StartTerminal() {
     HoldTerminalForSignals();
     State.Active = true;
     InstallTerminalSignals();
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     static bool registered = false;
     if (!registered) registered = std::atexit(StopTerminal) == 0;
     State.Layout = LayoutFor(COLS, LINES);

@@ -2,6 +2,8 @@
 // the terminal as it was.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -383,6 +385,23 @@ TEST_P(QuendleSignals, RestoreTheTerminalAndEndByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuendleSignals, ::testing::ValuesIn(EndingSignalCases()),
                          [](const auto& info) { return info.param.Name; });
+
+// A signal in the first milliseconds, while the bench takes the terminal over, finds the
+// terminal handed back all the same.
+TEST_F(QuendleTest, ASignalRightAfterStartRestoresTheTerminal) {
+    for (const int signal : {SIGHUP, SIGQUIT}) {
+        for (const char* delay : {"0", "0.002", "0.004", "0.006", "0.008", "0.010", "0.012", "0.015"}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " after " + delay + " s");
+            TmuxSession session;
+            // The signal goes to the bench itself, a child of this shell, once it runs.
+            const std::string sender = std::string("(sleep ") + delay + "; until pkill -" + std::to_string(signal) +
+                                       " -P $$ -x quendle; do sleep 0.001; done) & :";
+            ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle + "; " + sender, ShellAfterQuendle))
+                << session.LastError();
+            ExpectTerminalRestored(session, 128 + signal);
+        }
+    }
+}
 
 TEST_F(QuendleTest, CtrlCEndsTheProgramAsAnInterrupt) {
     TmuxSession session;
