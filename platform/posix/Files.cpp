@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <bitset>
@@ -76,6 +77,31 @@ std::uint32_t AttributesOf(const struct stat& status) {
 // Only root may give a file to another owner; anyone may hand it to a group of their own.
 bool GiveAway(int fd, uid_t owner, gid_t group) {
     return ::fchown(fd, owner, group) == 0 || ::fchown(fd, static_cast<uid_t>(-1), group) == 0;
+}
+
+// The access ACL: the permission bits of a file that has one are only its mask.
+constexpr char AccessAcl[] = "system.posix_acl_access";
+
+// The old file's extended attributes onto the new one, its ACL among them, and no access
+// ACL where the old file had none (the folder's default may have given it one). False
+// where the ACL could not be carried over: the new file's permission bits alone would then
+// give the group what the old file's mask only allowed.
+bool CopyAttributes(const char* from, int to) {
+    static char names[65536];
+    static char value[65536];
+    const ssize_t length = ::llistxattr(from, names, sizeof names);
+    bool hadAcl = false;
+    for (ssize_t at = 0; length > 0 && at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        const char* name = names + at;
+        const bool acl = std::strcmp(name, AccessAcl) == 0;
+        hadAcl = hadAcl || acl;
+        const ssize_t size = ::lgetxattr(from, name, value, sizeof value);
+        const bool copied = size >= 0 && ::fsetxattr(to, name, value, static_cast<std::size_t>(size), 0) == 0;
+        if (!copied && acl) return false;
+    }
+    if (length < 0 && errno != ENOTSUP) return false;
+    if (!hadAcl && ::fremovexattr(to, AccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) return false;
+    return true;
 }
 
 FILETIME FileTimeOf(const struct timespec& time) {
@@ -258,6 +284,7 @@ bool ReplaceFileA(const char* replaced, const char* replacement) {
     // The set-user and set-group bits only go with the owner and group they were set for.
     const bool sameOwner = fresh.st_uid == old.st_uid && fresh.st_gid == old.st_gid;
     const mode_t mode = old.st_mode & (sameOwner ? 07777 : 01777);
+    ready = ready && CopyAttributes(replaced, fd) && ::fstat(fd, &fresh) == 0;
     // Left alone where it already matches: a file system without permissions refuses any change.
     if (ready && (fresh.st_mode & 07777) != mode) ready = ::fchmod(fd, mode) == 0;
     ready = ::close(fd) == 0 && ready;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -307,6 +311,58 @@ TEST_F(PosixFiles, ReplaceKeepsThePermissionBitsOfTheReplacedFile) {
     EXPECT_FALSE(ReplaceFileA(replaced.c_str(), Path("missing").c_str()));
     EXPECT_EQ(Contents(replaced), "new");
     EXPECT_TRUE(std::filesystem::exists(replacement));
+}
+
+// An access ACL as the kernel keeps it: a version, then tag, permissions and id per entry.
+std::string AccessAcl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string acl("\x02\x00\x00\x00", 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        const std::uint16_t tagBits = static_cast<std::uint16_t>(tag), permissionBits = static_cast<std::uint16_t>(permissions);
+        acl.append(reinterpret_cast<const char*>(&tagBits), 2);
+        acl.append(reinterpret_cast<const char*>(&permissionBits), 2);
+        acl.append(reinterpret_cast<const char*>(&id), 4);
+    }
+    return acl;
+}
+
+// A replaced file keeps its ACL and its other extended attributes: its permission bits
+// alone would give the group what the ACL's mask only allowed.
+TEST_F(PosixFiles, ReplaceKeepsTheAclAndTheAttributesOfTheReplacedFile) {
+    const std::string replaced = Path("old.pop"), replacement = Path("new.tmp");
+    Put(replaced, "old");
+    Put(replacement, "new");
+    ASSERT_EQ(::chmod(replaced.c_str(), 0644), 0);
+    constexpr std::uint32_t UserObject = 0x01, User = 0x02, GroupObject = 0x04, Mask = 0x10, Other = 0x20;
+    constexpr std::uint32_t Nobody = 0xFFFFFFFF;
+    // user::rw- user:4243:rw- group::r-- mask::rw- other::r--
+    const std::string acl = AccessAcl({{UserObject, 6, Nobody}, {User, 6, 4243}, {GroupObject, 4, Nobody},
+                                       {Mask, 6, Nobody}, {Other, 4, Nobody}});
+    if (::setxattr(replaced.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no ACL: " << std::strerror(errno);
+    ASSERT_EQ(::setxattr(replaced.c_str(), "user.note", "kept", 4, 0), 0) << std::strerror(errno);
+
+    EXPECT_TRUE(ReplaceFileA(replaced.c_str(), replacement.c_str()));
+    EXPECT_EQ(Contents(replaced), "new");
+    char value[256];
+    const ssize_t size = ::getxattr(replaced.c_str(), "system.posix_acl_access", value, sizeof value);
+    ASSERT_GT(size, 0) << "the ACL is gone";
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(size)), acl);
+    const ssize_t note = ::getxattr(replaced.c_str(), "user.note", value, sizeof value);
+    ASSERT_GT(note, 0);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(note)), "kept");
+    struct stat status {};
+    ASSERT_EQ(::stat(replaced.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0664u);  // the group bits are the ACL's mask, as before
+
+    // A file without an ACL gets none from a replacement that has one.
+    Put(replacement, "newer");
+    ASSERT_EQ(::setxattr(replacement.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    ASSERT_EQ(::removexattr(replaced.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(::chmod(replaced.c_str(), 0640), 0);
+    EXPECT_TRUE(ReplaceFileA(replaced.c_str(), replacement.c_str()));
+    EXPECT_LT(::getxattr(replaced.c_str(), "system.posix_acl_access", value, sizeof value), 0);
+    ASSERT_EQ(::stat(replaced.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 TEST(PosixStandardOutput, WriteFileWritesOnTheConsoleAtTheCursor) {
