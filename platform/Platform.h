@@ -53,6 +53,9 @@ std::uint32_t GetFileAttributesA(const char* name);
 bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info);
 // Ends the file at the handle's current position.
 bool SetEndOfFile(HANDLE file);
+// Makes sure the file system holds room for bytes of the file, without changing what it
+// holds or its length. True where it does, or where the file system offers no way to tell.
+bool ReserveFileSpace(HANDLE file, std::uint64_t bytes);
 // The replacement's content under the replaced file's name, which must exist; the file
 // keeps the replaced one's attributes and protections (owner, group, permissions, access
 // list) where the process may set them. The replacement's name is gone afterwards. The

@@ -177,11 +177,14 @@ const char* StoreScreenFile(const char* name, const PackedScreen& source) {
     if (!platform::CloseHandle(file) && failure == nullptr) failure = BodyWriteFailed;
     if (target != platform::INVALID_HANDLE_VALUE) {
         // A move would split the file from its other names, so it is written where it is, once
-        // the new content has been written and flushed beside it. Not atomic: a failure from
-        // here on leaves the file part-written.
+        // the new content has been written and flushed beside it. The copy's room goes back
+        // first, and the file's own is made sure of before a byte of it changes: a full disk
+        // then leaves it as it was. Not atomic: a failure after that leaves it part-written.
+        platform::DeleteFileA(TemporaryName);
+        if (failure == nullptr && !platform::ReserveFileSpace(target, sizeof SaveHeader + PackedScreenBytes))
+            failure = BodyWriteFailed;
         if (failure == nullptr) failure = WriteWholeFile(target, source);
         if (!platform::CloseHandle(target) && failure == nullptr) failure = BodyWriteFailed;
-        platform::DeleteFileA(TemporaryName);
         return failure != nullptr ? failure : ScreenSaved;
     }
     // A file made meanwhile under a name that was free is not taken over.

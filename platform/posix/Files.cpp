@@ -2,6 +2,7 @@
 // expanded. WriteFile to the standard output handle writes on the console, so that texts
 // sent there land on the screen at the cursor.
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -267,6 +268,15 @@ bool SetEndOfFile(HANDLE file) {
     if (fd < 0) return false;
     const off_t position = ::lseek(fd, 0, SEEK_CUR);
     return position >= 0 && ::ftruncate(fd, position) == 0;
+}
+
+bool ReserveFileSpace(HANDLE file, std::uint64_t bytes) {
+    const int fd = DescriptorOf(file);
+    if (fd < 0) return false;
+    int result = 0;
+    do result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+    while (result != 0 && errno == EINTR);
+    return result == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
 bool ReplaceFileA(const char* replaced, const char* replacement) {

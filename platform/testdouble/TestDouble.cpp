@@ -271,6 +271,8 @@ bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
     return true;
 }
 
+bool ReserveFileSpace(HANDLE file, std::uint64_t) { return testdouble::FileOf(file) != nullptr && !Get().FailReserve; }
+
 bool SetEndOfFile(HANDLE file) {
     auto* f = testdouble::FileOf(file);
     if (!f || !f->CanWrite) return false;

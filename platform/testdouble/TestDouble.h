@@ -48,6 +48,7 @@ struct State {
     std::map<std::string, FakeFile> Files;
     std::vector<std::string> ReadOnlyFolders;
     std::int64_t WriteBudget = -1;   // bytes WriteFile may still write; -1 unlimited
+    bool FailReserve = false;        // ReserveFileSpace finds no room
     bool ShortWriteSucceeds = false; // a write cut short by WriteBudget still reports success
     std::size_t MaxPath = 259;       // longer names are refused, as Windows' file calls refuse them
     bool FailFlush = false;

@@ -369,6 +369,9 @@ bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
 
 bool SetEndOfFile(HANDLE file) { return ::SetEndOfFile(file) != 0; }
 
+// The systems back to NT 4.0 have no call that reserves room without writing it.
+bool ReserveFileSpace(HANDLE, std::uint64_t) { return true; }
+
 // Windows 2000 and later replace a file keeping its attributes and access list; NT 4.0 has
 // no such call, so there the new file is moved over the old one.
 bool ReplaceFileA(const char* replaced, const char* replacement) {

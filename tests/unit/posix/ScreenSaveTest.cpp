@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -324,6 +327,30 @@ TEST_F(ScreenSave, APathOf259CharactersSavesAmongLeftTemporaries) {
     Put(folder + "/" + free, "stale", 0644);
     EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), Pattern(7)), HeaderFailed);
     EXPECT_TRUE(SameBytes(Contents(name), SavedBytes(body)));
+}
+
+// A file of two names on a disk with room for little more than its copy: the copy's room
+// goes back before the file is written in place, so the save either lands whole or leaves
+// the file as it was, never a part of each.
+TEST_F(ScreenSave, ASharedFileOnAFullDiskIsNeverLeftHalfWritten) {
+    const std::string disk = Path("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "a small disk of its own needs the right to mount one: " << std::strerror(errno);
+    const std::string name = disk + "/shared.pop", other = disk + "/other.pop";
+    const std::string old(500, 'o');
+    Put(name, old, 0644);
+    ASSERT_EQ(::link(name.c_str(), other.c_str()), 0);
+    // What the disk has left beside them, taken up to its last pages.
+    std::ofstream(disk + "/filler", std::ios::binary) << std::string(4096, 'f');
+    const PackedScreen body = Pattern(9);
+    const char* outcome = quendle::StoreScreenFile(name.c_str(), body);
+    const std::string now = Contents(name);
+    if (std::string(outcome) == Saved) EXPECT_TRUE(SameBytes(now, SavedBytes(body)));
+    else EXPECT_TRUE(SameBytes(now, old)) << outcome;
+    EXPECT_TRUE(SameBytes(Contents(other), now));  // still one file of two names
+    EXPECT_EQ(Status(name).st_nlink, 2u);
+    ::umount(disk.c_str());
 }
 
 }  // namespace

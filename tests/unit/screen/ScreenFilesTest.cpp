@@ -256,6 +256,21 @@ TEST_F(ScreenFiles, FileWithOtherNamesIsWrittenInPlaceOnceTheNewContentIsSafe) {
     }
 }
 
+// A file of several names is written in place only where the room for it is sure: with
+// none, it stays as it was.
+TEST_F(ScreenFiles, ASharedFileWithoutRoomForItStaysAsItWas) {
+    const std::vector<std::uint8_t> old(500, 0x41);
+    quendle::PackedScreen body{};
+    body.fill(0x33);
+    Double().Files["shot.pop"] = {old, false, 0, 2};
+    Double().FailReserve = true;
+    quendle::WriteScreenFile("shot.pop", body);
+    ExpectOneMessage("Error while saving File to Disk");
+    EXPECT_EQ(Double().Files["shot.pop"].Bytes, old);
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"shot.pop"});
+    EXPECT_EQ(Double().OpenHandles, 0);
+}
+
 TEST_F(ScreenFiles, TemporaryNameKeepsAPathOf259CharactersWithinTheLimit) {
     // A folder that leaves room for a two- or one-character name only.
     struct Case {
