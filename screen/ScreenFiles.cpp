@@ -151,6 +151,17 @@ bool ReadScreenFile(const char* name, PackedScreen& destination) {
     return done;
 }
 
+// Writes the open target where it is and closes it: the room for the whole file is made
+// sure of before a byte of it changes, so a full disk leaves it as it was. Not atomic: a
+// failure after that leaves it part-written.
+const char* WriteInPlace(platform::HANDLE target, const PackedScreen& source) {
+    const char* failure = platform::ReserveFileSpace(target, sizeof SaveHeader + PackedScreenBytes)
+                              ? WriteWholeFile(target, source)
+                              : BodyWriteFailed;
+    if (!platform::CloseHandle(target) && failure == nullptr) failure = BodyWriteFailed;
+    return failure != nullptr ? failure : ScreenSaved;
+}
+
 const char* StoreScreenFile(const char* name, const PackedScreen& source) {
     // Through links to the file they lead to: the links stay as they are.
     if (!platform::FollowLinksA(name, TargetName, sizeof TargetName)) return HeaderWriteFailed;
@@ -162,38 +173,38 @@ const char* StoreScreenFile(const char* name, const PackedScreen& source) {
     if (exists) {
         target = OpenTarget(TargetName, &links);
         if (target == platform::INVALID_HANDLE_VALUE) return HeaderWriteFailed;
-        // Only a file shared with other names is written in place; the move needs it closed.
-        if (links <= 1) {
-            platform::CloseHandle(target);
-            target = platform::INVALID_HANDLE_VALUE;
-        }
     }
     const platform::HANDLE file = CreateTemporaryFile(TargetName);
     if (file == platform::INVALID_HANDLE_VALUE) {
-        if (target != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(target);
-        return HeaderWriteFailed;
+        // A folder that takes no new file may still hold a file this user may write; the new
+        // content is whole in memory.
+        return target != platform::INVALID_HANDLE_VALUE ? WriteInPlace(target, source) : HeaderWriteFailed;
     }
     const char* failure = WriteWholeFile(file, source);
     if (!platform::CloseHandle(file) && failure == nullptr) failure = BodyWriteFailed;
-    if (target != platform::INVALID_HANDLE_VALUE) {
-        // A move would split the file from its other names, so it is written where it is, once
-        // the new content has been written and flushed beside it. The copy's room goes back
-        // first, and the file's own is made sure of before a byte of it changes: a full disk
-        // then leaves it as it was. Not atomic: a failure after that leaves it part-written.
+    if (failure != nullptr) {
+        if (target != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(target);
         platform::DeleteFileA(TemporaryName);
-        if (failure == nullptr && !platform::ReserveFileSpace(target, sizeof SaveHeader + PackedScreenBytes))
-            failure = BodyWriteFailed;
-        if (failure == nullptr) failure = WriteWholeFile(target, source);
-        if (!platform::CloseHandle(target) && failure == nullptr) failure = BodyWriteFailed;
-        return failure != nullptr ? failure : ScreenSaved;
+        return failure;
     }
+    if (target != platform::INVALID_HANDLE_VALUE && links > 1) {
+        // A move would split the file from its other names, so it is written where it is, now
+        // that the new content has been written and flushed beside it; the copy's room goes
+        // back first.
+        platform::DeleteFileA(TemporaryName);
+        return WriteInPlace(target, source);
+    }
+    if (target != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(target);  // the move needs it closed
     // A file made meanwhile under a name that was free is not taken over.
-    if (failure == nullptr &&
-        !(exists ? platform::ReplaceFileA(TargetName, TemporaryName)
-                 : platform::MoveFileExA(TemporaryName, TargetName, platform::MOVEFILE_WRITE_THROUGH)))
-        failure = BodyWriteFailed;
-    if (failure != nullptr) platform::DeleteFileA(TemporaryName);
-    return failure != nullptr ? failure : ScreenSaved;
+    if (exists ? platform::ReplaceFileA(TargetName, TemporaryName)
+               : platform::MoveFileExA(TemporaryName, TargetName, platform::MOVEFILE_WRITE_THROUGH))
+        return ScreenSaved;
+    platform::DeleteFileA(TemporaryName);
+    if (!exists) return BodyWriteFailed;
+    // The replacement was refused where writing in place still works: a file mounted over
+    // its name, an owner this user cannot give a file to. The file stays the one it was.
+    target = OpenTarget(TargetName, &links);
+    return target != platform::INVALID_HANDLE_VALUE ? WriteInPlace(target, source) : BodyWriteFailed;
 }
 
 void WriteScreenFile(const char* name, const PackedScreen& source) { TellOutcome(StoreScreenFile(name, source)); }

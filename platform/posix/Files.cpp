@@ -288,9 +288,11 @@ bool ReplaceFileA(const char* replaced, const char* replacement) {
     struct stat fresh {};
     bool ready = ::fstat(fd, &fresh) == 0 && S_ISREG(fresh.st_mode);
     // Owner and group first, since a change of them clears the set-user and set-group bits;
-    // where neither may be given, the new file stays its maker's.
+    // a group this user may not give stays the maker's.
     if (ready && (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid)) GiveAway(fd, old.st_uid, old.st_gid);
     ready = ready && ::fstat(fd, &fresh) == 0;
+    // A file that would change hands is not replaced: the caller writes it in place.
+    ready = ready && fresh.st_uid == old.st_uid;
     // The set-user and set-group bits only go with the owner and group they were set for.
     const bool sameOwner = fresh.st_uid == old.st_uid && fresh.st_gid == old.st_gid;
     const mode_t mode = old.st_mode & (sameOwner ? 07777 : 01777);

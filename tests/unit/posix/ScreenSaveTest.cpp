@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,14 +291,15 @@ TEST_F(ScreenSave, WhereTheUserMayNotWriteNothingChanges) {
     };
     const Case cases[] = {
         {"a new name in a folder that takes no file", locked + "/new.pop"},
-        {"a file in a folder that takes no file", locked + "/kept.pop"},
         {"a file without write permission", unwritable},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(quendle::StoreScreenFile(c.Name.c_str(), Pattern(5)), HeaderFailed) << c.What;
     }
+    // A file the user may write, in a folder that takes no new file: written where it is.
+    EXPECT_STREQ(quendle::StoreScreenFile((locked + "/kept.pop").c_str(), Pattern(5)), Saved);
     EXPECT_EQ(Names(locked), std::vector<std::string>{"kept.pop"});
-    EXPECT_TRUE(SameBytes(Contents(locked + "/kept.pop"), "kept"));
+    EXPECT_TRUE(SameBytes(Contents(locked + "/kept.pop"), SavedBytes(Pattern(5))));
     EXPECT_TRUE(SameBytes(Contents(unwritable), "mine but not writable"));
     ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
 }
@@ -323,10 +326,17 @@ TEST_F(ScreenSave, APathOf259CharactersSavesAmongLeftTemporaries) {
     EXPECT_EQ(Names(folder), expected);
     for (const std::string& stale : left) EXPECT_TRUE(SameBytes(Contents(folder + "/" + stale), "stale")) << stale;
 
-    // With that one taken too there is no name left: nothing is written.
+    // With that one taken too there is no name left for a copy: the file is written where
+    // it is, and no name is added.
     Put(folder + "/" + free, "stale", 0644);
-    EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), Pattern(7)), HeaderFailed);
-    EXPECT_TRUE(SameBytes(Contents(name), SavedBytes(body)));
+    EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), Pattern(7)), Saved);
+    EXPECT_TRUE(SameBytes(Contents(name), SavedBytes(Pattern(7))));
+    expected.push_back(free);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected);
+    // A new name with no copy to make it from: nothing is written.
+    EXPECT_STREQ(quendle::StoreScreenFile((folder + "/cd").c_str(), Pattern(8)), HeaderFailed);
+    EXPECT_EQ(Names(folder), expected);
 }
 
 // A file of two names on a disk with room for little more than its copy: the copy's room
@@ -351,6 +361,62 @@ TEST_F(ScreenSave, ASharedFileOnAFullDiskIsNeverLeftHalfWritten) {
     EXPECT_TRUE(SameBytes(Contents(other), now));  // still one file of two names
     EXPECT_EQ(Status(name).st_nlink, 2u);
     ::umount(disk.c_str());
+}
+
+// Runs body in a child as nobody; the child's exit status. For root only.
+int AsNobody(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(OtherGroup) != 0 || ::setuid(OtherUser) != 0) ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A user saving over what is not theirs to replace: another user's writable file keeps its
+// owner (it is written where it is, as a file of several names is), and so does a file of
+// their own in a folder that takes no new file.
+TEST_F(ScreenSave, AsAnotherUserWhatCannotBeReplacedIsWrittenWhereItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    const std::string roots = Path("roots.pop");
+    Put(roots, "root's, open to all", 0666);
+    const std::string locked = Path("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    Put(locked + "/mine.pop", "nobody's", 0644);
+    ASSERT_EQ(::chown((locked + "/mine.pop").c_str(), OtherUser, OtherGroup), 0);
+    ASSERT_EQ(::chown(locked.c_str(), OtherUser, OtherGroup), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const int status = AsNobody([&] {
+        if (std::strcmp(quendle::StoreScreenFile(roots.c_str(), Pattern(8)), Saved) != 0) return 1;
+        if (std::strcmp(quendle::StoreScreenFile((locked + "/mine.pop").c_str(), Pattern(8)), Saved) != 0) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(SameBytes(Contents(roots), SavedBytes(Pattern(8))));
+    EXPECT_EQ(Status(roots).st_uid, 0u);
+    EXPECT_EQ(Status(roots).st_mode & 07777, 0666u);
+    EXPECT_TRUE(SameBytes(Contents(locked + "/mine.pop"), SavedBytes(Pattern(8))));
+    EXPECT_EQ(Names(locked), std::vector<std::string>{"mine.pop"});
+    EXPECT_EQ(Names(folder_), (std::vector<std::string>{"locked", "roots.pop"}));
+    ::chmod(locked.c_str(), 0755);
+}
+
+// A file mounted over a name cannot be replaced by a rename; it is written where it is.
+TEST_F(ScreenSave, AFileMountedOverItsNameIsWrittenWhereItIs) {
+    const std::string source = Path("source.pop"), shown = Path("shown.pop");
+    Put(source, "the mounted file", 0644);
+    Put(shown, "under the mount", 0644);
+    if (::mount(source.c_str(), shown.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "mounting a file needs the right to: " << std::strerror(errno);
+    EXPECT_STREQ(quendle::StoreScreenFile(shown.c_str(), Pattern(2)), Saved);
+    EXPECT_TRUE(SameBytes(Contents(shown), SavedBytes(Pattern(2))));
+    EXPECT_TRUE(SameBytes(Contents(source), SavedBytes(Pattern(2))));  // the one file under both names
+    ::umount(shown.c_str());
+    EXPECT_TRUE(SameBytes(Contents(shown), "under the mount"));
+    EXPECT_EQ(Names(folder_), (std::vector<std::string>{"shown.pop", "source.pop"}));
 }
 
 }  // namespace

@@ -154,7 +154,6 @@ TEST_F(ScreenFiles, FailedReplacementKeepsTheOldFileAndNoTemporary) {
         {"body cut short, reported written", 4 + 1000, true, false, false, "Error while saving File to Disk"},
         {"nothing written, reported written", 0, true, false, false, "Error while saving initial 4 bytes to Disk"},
         {"flush fails", -1, false, true, false, "Error while saving File to Disk"},
-        {"move fails", -1, false, false, true, "Error while saving File to Disk"},
     };
     const std::vector<std::uint8_t> old = FileBytes({5, 20, 10, 60}, Pattern(9));
     for (const Fault& f : Faults) {
@@ -253,6 +252,38 @@ TEST_F(ScreenFiles, FileWithOtherNamesIsWrittenInPlaceOnceTheNewContentIsSafe) {
         } else {
             EXPECT_NE(Double().Files["shot.pop"].Bytes, old);
         }
+    }
+}
+
+// Where the replacement is refused (a file mounted over its name, an owner the user cannot
+// give a file to) or the folder takes no new file, the file is written where it is, once
+// the room for it is sure; without room it stays as it was.
+TEST_F(ScreenFiles, WhereTheFileCannotBeReplacedItIsWrittenInPlace) {
+    struct Case {
+        const char* What;
+        bool FailMove, FolderFull, FailReserve;
+        const char* Message;
+        bool Written;
+    };
+    const Case cases[] = {
+        {"the replacement refused", true, false, false, "Screen saved to Disk", true},
+        {"a folder that takes no new file", false, true, false, "Screen saved to Disk", true},
+        {"refused, and no room", true, false, true, "Error while saving File to Disk", false},
+        {"no new file, and no room", false, true, true, "Error while saving File to Disk", false},
+    };
+    const std::vector<std::uint8_t> old = FileBytes({5, 20, 10, 60}, Pattern(9));
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.What);
+        Double().Files["shot.pop"].Bytes = old;
+        Double().FailMove = c.FailMove;
+        if (c.FolderFull) Double().ReadOnlyFolders = {"."};
+        Double().FailReserve = c.FailReserve;
+        quendle::WriteScreenFile("shot.pop", Pattern(1));
+        ExpectOneMessage(c.Message);
+        EXPECT_EQ(FileNames(), std::vector<std::string>{"shot.pop"});
+        EXPECT_EQ(Double().Files["shot.pop"].Bytes, c.Written ? FileBytes({1, 40, 1, 90}, Pattern(1)) : old);
+        EXPECT_EQ(Double().OpenHandles, 0);
     }
 }
 
