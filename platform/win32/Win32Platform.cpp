@@ -5,6 +5,7 @@
 #include "platform/virtual/MemoryConsole.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 // The constants of the interface, taken before <windows.h> defines its macros of the same
@@ -433,16 +434,36 @@ bool FollowLinksA(const char* name, char* path, std::uint32_t size) {
 
 // File dialogs. The chosen name lands in the caller's buffer, which both records share.
 
-bool GetOpenFileNameA(OPENFILENAMEA* dialog) {
+// The dialog gets room for a longer name than the caller's buffer holds: a system that
+// cuts the name to fit (with the extension it adds) would save under another name. A name
+// that does not fit the caller's buffer is refused with a message instead.
+bool RunFileDialog(OPENFILENAMEA* dialog, bool save) {
+    static char chosen[32768];
     ::OPENFILENAMEA real = RealDialog(*dialog);
-    return ::GetOpenFileNameA(&real) != 0;
+    const std::size_t start = dialog->nMaxFile > 0 ? strnlen(dialog->lpstrFile, dialog->nMaxFile - 1) : 0;
+    std::memcpy(chosen, dialog->lpstrFile, start);
+    chosen[start] = '\0';
+    real.lpstrFile = chosen;
+    real.nMaxFile = sizeof chosen;
+    if (save) real.lpstrDefExt = FilterExtension(dialog->lpstrFilter);
+    if ((save ? ::GetSaveFileNameA(&real) : ::GetOpenFileNameA(&real)) == 0) return false;
+    const std::size_t length = std::strlen(chosen);
+    if (dialog->nMaxFile == 0 || length + 1 > dialog->nMaxFile) {
+        char text[160];
+        std::snprintf(text, sizeof text, "The file name is too long: %u characters, at most %u fit.",
+                      static_cast<unsigned>(length), dialog->nMaxFile > 0 ? dialog->nMaxFile - 1 : 0u);
+        ::MessageBoxA(static_cast<::HWND>(dialog->hwndOwner), text, "Program Message",
+                      MB_SYSTEMMODAL | MB_ICONINFORMATION);
+        if (dialog->nMaxFile > 0) dialog->lpstrFile[0] = '\0';
+        return false;
+    }
+    std::memcpy(dialog->lpstrFile, chosen, length + 1);
+    return true;
 }
 
-bool GetSaveFileNameA(OPENFILENAMEA* dialog) {
-    ::OPENFILENAMEA real = RealDialog(*dialog);
-    real.lpstrDefExt = FilterExtension(dialog->lpstrFilter);
-    return ::GetSaveFileNameA(&real) != 0;
-}
+bool GetOpenFileNameA(OPENFILENAMEA* dialog) { return RunFileDialog(dialog, false); }
+
+bool GetSaveFileNameA(OPENFILENAMEA* dialog) { return RunFileDialog(dialog, true); }
 
 // Message boxes.
 
