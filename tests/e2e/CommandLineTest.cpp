@@ -31,6 +31,28 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
+// In a child: program with these arguments, standard input from /dev/null, standard
+// output and error onto out and err, no TERM; its exit status, 128 + N for signal N.
+int RunChild(const char* program, std::vector<std::string> arguments, int out, int err, bool sigpipeIgnored = false) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::unsetenv("TERM");
+        std::signal(SIGPIPE, sigpipeIgnored ? SIG_IGN : SIG_DFL);
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(program, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Runs the bench (or program) with these arguments; standard output goes to outPath (a
 // scratch file unless given), standard error to a scratch file, standard input from
 // /dev/null.
@@ -40,25 +62,12 @@ Outcome RunBench(std::vector<std::string> arguments, const char* outPath = nullp
     EXPECT_NE(::mkdtemp(directory), nullptr);
     const std::string out = outPath != nullptr ? outPath : std::string(directory) + "/out";
     const std::string err = std::string(directory) + "/err";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::unsetenv("TERM");
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(program)};
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(program, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                    outPath != nullptr ? std::string() : ReadAll(out), ReadAll(err)};
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int status = RunChild(program, std::move(arguments), o, e);
+    ::close(o);
+    ::close(e);
+    Outcome outcome{status, outPath != nullptr ? std::string() : ReadAll(out), ReadAll(err)};
     ::unlink(err.c_str());
     if (outPath == nullptr) ::unlink(out.c_str());
     ::rmdir(directory);
@@ -288,28 +297,13 @@ Outcome RunIntoClosedPipe(std::vector<std::string> arguments, bool sigpipeIgnore
     EXPECT_NE(::mkdtemp(directory), nullptr);
     const std::string err = std::string(directory) + "/err";
     int ends[2];
-    EXPECT_EQ(::pipe(ends), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::unsetenv("TERM");
-        std::signal(SIGPIPE, sigpipeIgnored ? SIG_IGN : SIG_DFL);
-        ::close(ends[0]);  // nobody will read
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(ends[1], 1);
-        ::dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(QUENDLE_BINARY)};
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(QUENDLE_BINARY, argv.data());
-        ::_exit(127);
-    }
-    ::close(ends[0]);
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);  // nobody will read
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int status = RunChild(QUENDLE_BINARY, std::move(arguments), ends[1], e, sigpipeIgnored);
     ::close(ends[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ReadAll(err)};
+    ::close(e);
+    Outcome outcome{status, "", ReadAll(err)};
     ::unlink(err.c_str());
     ::rmdir(directory);
     return outcome;
