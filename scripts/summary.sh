@@ -92,7 +92,7 @@ compact_progress() {
             time = ""
             if (match(rest, /[0-9.]+ sec$/)) time = substr(rest, RSTART, RLENGTH - 4) " s"
             name = rest
-            sub(/ +# GetParam\(\).*$/, "", name); sub(/ \.+ .*$/, "", name); sub(/ +\*\*\*.*$/, "", name)
+            sub(/ +# GetParam\(\).*$/, "", name); sub(/ \.\.+.*$/, "", name); sub(/ +\*\*\*.*$/, "", name)
             print substr(sprintf("%s %-4s %8s  %s", count, verdict, time, name), 1, 90)
             fflush()
             next

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,46 @@ TEST(Scripts, AUserWhoIsNotRootIsToldEveryMissingPackageAndTheArchitectureStep) 
     std::remove(copy.c_str());
     for (const char* tool : {"dpkg-query", "dpkg"}) std::remove((std::string(folder) + "/" + tool).c_str());
     ::rmdir(folder);
+}
+
+// What bash prints for a script that reads input, run in a child.
+std::string BashOutput(const std::string& script, const std::string& input) {
+    char folder[] = "/tmp/quendle-scripts-XXXXXX";
+    EXPECT_NE(::mkdtemp(folder), nullptr);
+    const std::string in = std::string(folder) + "/in", out = std::string(folder) + "/out";
+    std::ofstream(in) << input;
+    const std::string command = "bash -c '" + script + "' < " + in + " > " + out;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string printed = ReadAll(out);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    ::rmdir(folder);
+    return printed;
+}
+
+// CTest's progress on the terminal: one short line a test, its verdict first; what a
+// failed test printed as it came.
+TEST(Scripts, TestProgressIsShownInLinesOfNinetyColumnsAtMost) {
+    const std::string progress =
+        "      Start 375: Signals/QuendleSignals.RestoreTheTerminalAndEndByTheSignal/SIGRTMINDuringPass\n"
+        "378/391 Test #375: Signals/QuendleSignals.RestoreTheTerminalAndEndByTheSignal/SIGRTMINDuringPass  "
+        "# GetParam() = SIGRTMINDuringPass ......................................   Passed    0.50 sec\n"
+        " 24/392 Test #323: CommandLine.ColourOnATerminalUnlessNoColorIsSet ...............***Failed    1.20 sec\n"
+        "/work/main/tests/e2e/CommandLineTest.cpp:187: Failure\n"
+        "149/366 Test #149: ScreenSave.AGroupOfTheUsersOwnIsKept .........................***Skipped   0.03 sec\n"
+        "100% tests passed, 0 tests failed out of 366\n";
+    const std::string shown =
+        BashOutput(std::string(". ") + QUENDLE_SOURCE_DIR + "/scripts/summary.sh; compact_progress", progress);
+    std::istringstream lines(shown);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 5u) << shown;
+    for (const std::string& row : rows) EXPECT_LE(row.size(), 90u) << row;
+    EXPECT_EQ(rows[0], "378/391 ok     0.50 s  Signals/QuendleSignals.RestoreTheTerminalAndEndByTheSignal/SIGRTMIN");
+    EXPECT_EQ(rows[1], " 24/392 FAIL   1.20 s  CommandLine.ColourOnATerminalUnlessNoColorIsSet");
+    EXPECT_EQ(rows[2], "/work/main/tests/e2e/CommandLineTest.cpp:187: Failure");
+    EXPECT_EQ(rows[3], "149/366 skip   0.03 s  ScreenSave.AGroupOfTheUsersOwnIsKept");
+    EXPECT_EQ(rows[4], "100% tests passed, 0 tests failed out of 366");
 }
 
 }  // namespace
