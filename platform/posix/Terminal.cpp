@@ -5,6 +5,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,6 +56,42 @@ struct TerminalState {
 };
 
 TerminalState State;
+
+// Keys typed while nothing reads them (a pass runs) wait in the terminal together, where an
+// Esc and the key after it look like Alt and that key. Whenever the screen is drawn the
+// bytes waiting are counted, without reading them: where the count grew between two
+// looks, the bytes before came apart from those after, typed as keys of their own. Alt
+// sends its Esc and key in one write, so they never come apart.
+struct TypedAhead {
+    std::array<int, 64> Ends{};  // counts of waiting bytes after which others came apart
+    int EndCount = 0;
+    int Seen = 0;       // bytes waiting at the last look
+    int Taken = 0;      // bytes the keys read since the input was last empty amount to
+    bool Known = true;  // false once a key of unknown length was read
+};
+TypedAhead Ahead;
+
+void ForgetTypedAhead() { Ahead = {}; }
+
+// At each drawing while no key has been read from what waits.
+void NoteTypedAhead() {
+    if (Ahead.Taken != 0 || !Ahead.Known) return;
+    int waiting = 0;
+    if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting < Ahead.Seen) return;
+    if (waiting > Ahead.Seen && Ahead.Seen > 0 && Ahead.EndCount < static_cast<int>(Ahead.Ends.size()))
+        Ahead.Ends[static_cast<std::size_t>(Ahead.EndCount++)] = Ahead.Seen;
+    Ahead.Seen = waiting;
+}
+
+// Whether the bytes read so far end where others came apart from them.
+bool TypedAheadEndsHere() {
+    if (!Ahead.Known) return false;
+    for (int i = 0; i < Ahead.EndCount; ++i)
+        if (Ahead.Ends[static_cast<std::size_t>(i)] == Ahead.Taken) return true;
+    return false;
+}
+
+int Utf8Length(wint_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 bool HasCapability(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
 
@@ -294,6 +331,7 @@ VirtualConsole& Console() {
 
 void Present() {
     if (!State.Active) return;
+    NoteTypedAhead();
     if (TakeContinued()) RedrawAfterStop();
     VirtualConsole& console = Console();
     if (State.FullRepaint) {
@@ -359,15 +397,27 @@ void TakeKeyAfterEscape(TerminalKey* key) {
     wint_t c = 0;
     const int result = get_wch(&c);
     if (result == OK) {
+        Ahead.Taken += Utf8Length(c);
         *key = KeyForCharacter(static_cast<char32_t>(c));
         return;
     }
     if (result != KEY_CODE_YES) return;
+    Ahead.Known = false;
     const TerminalKey following = KeyForTerminalKeyCode(static_cast<int>(c));
     if (following.Resize) ungetch(KEY_RESIZE);  // for the next call; this one is the Esc
     else if (following.VirtualKey != 0) *key = following;
 }
 }  // namespace
+
+// After a key: where nothing else waits, what comes next is typed afresh. The look takes
+// the next key, if any, and puts it back.
+void ForgetTypedAheadIfNothingWaits() {
+    wint_t next = 0;
+    const int result = get_wch(&next);
+    if (result == ERR) ForgetTypedAhead();
+    else if (result == KEY_CODE_YES) ungetch(static_cast<int>(next));
+    else unget_wch(static_cast<wchar_t>(next));
+}
 
 bool ReadTerminalKey(TerminalKey* key) {
     if (!State.Active) return false;
@@ -382,26 +432,34 @@ bool ReadTerminalKey(TerminalKey* key) {
         wint_t c = 0;
         const int result = get_wch(&c);
         if (result == ERR) {
+            ForgetTypedAhead();  // nothing waits: what comes next is typed afresh
             const InputWait wait = WaitForInput();
             if (wait == InputWait::Ended) return false;
             if (wait == InputWait::Ready && ++emptyReads > EmptyReadLimit) return false;
             continue;
         }
         emptyReads = 0;
+        if (result == KEY_CODE_YES) Ahead.Known = false;  // a sequence of its own length
+        else Ahead.Taken += Utf8Length(c);
         if (result == KEY_CODE_YES) {
             *key = KeyForTerminalKeyCode(static_cast<int>(c));
             if (key->Resize) {
                 RepaintAll();
                 return true;
             }
-            if (key->VirtualKey != 0) return true;
+            if (key->VirtualKey != 0) {
+                ForgetTypedAheadIfNothingWaits();
+                return true;
+            }
             continue;  // a key the console does not know, such as a mouse report
         }
         // Ctrl+C that the terminal passes on as a character ends the program as a console's
         // does.
         if (c == 0x03) ::raise(SIGINT);
         *key = KeyForCharacter(static_cast<char32_t>(c));
-        if (c == 0x1B) TakeKeyAfterEscape(key);
+        // An Esc typed on its own while a pass ran is the Esc key, whatever came after it.
+        if (c == 0x1B && !TypedAheadEndsHere()) TakeKeyAfterEscape(key);
+        ForgetTypedAheadIfNothingWaits();
         return true;
     }
 }
