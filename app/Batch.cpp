@@ -60,26 +60,28 @@ std::string IsoDateTime() {
     return text;
 }
 
-nlohmann::json Figure(std::uint32_t value, bool known) { return known ? nlohmann::json(value) : nlohmann::json(); }
-
+// A slot's steady figure; where it was not measured, the same keys, all null.
 nlohmann::json SteadyJson(const SteadyFigure* figure) {
-    const bool known = figure != nullptr && figure->Measured;
+    const SteadyFigure& f = figure != nullptr ? *figure : SteadyFigure{};
+    const auto withCore = [&](auto value) { return f.HasCore ? nlohmann::json(value) : nlohmann::json(); };
     nlohmann::json blocks = nlohmann::json::array();
-    if (known)
-        for (double block : figure->BlockChain) blocks.push_back(block > 0.0 ? nlohmann::json(block) : nlohmann::json());
-    return {
-        {"tsc", Figure(known ? figure->TscPerCall : 0, known)},
-        {"core", Figure(known ? figure->CorePerCall : 0, known && figure->HasCore)},
-        {"chain", Figure(known ? figure->ChainPerCall : 0, known)},
-        {"quiet", known ? nlohmann::json(figure->Quiet) : nlohmann::json()},
-        {"contention", known ? nlohmann::json(figure->Contention) : nlohmann::json()},
-        {"quiet_share", known ? nlohmann::json(figure->QuietShare) : nlohmann::json()},
-        {"uncertainty", known ? nlohmann::json(figure->Uncertainty) : nlohmann::json()},
-        {"core_uncertainty", known && figure->HasCore ? nlohmann::json(figure->CoreUncertainty) : nlohmann::json()},
-        {"calls_per_batch", Figure(known ? figure->CallsPerBatch : 0, known)},
-        {"batches", Figure(known ? figure->Batches : 0, known)},
-        {"blocks", known ? blocks : nlohmann::json()},
+    for (double block : f.BlockChain) blocks.push_back(block > 0.0 ? nlohmann::json(block) : nlohmann::json());
+    nlohmann::json record = {
+        {"tsc", f.TscPerCall},
+        {"core", withCore(f.CorePerCall)},
+        {"chain", f.ChainPerCall},
+        {"quiet", f.Quiet},
+        {"contention", f.Contention},
+        {"quiet_share", f.QuietShare},
+        {"uncertainty", f.Uncertainty},
+        {"core_uncertainty", withCore(f.CoreUncertainty)},
+        {"calls_per_batch", f.CallsPerBatch},
+        {"batches", f.Batches},
+        {"blocks", blocks},
     };
+    if (!f.Measured)
+        for (auto& [key, value] : record.items()) value = nullptr;
+    return record;
 }
 
 nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& results, const SteadyFigure* figure) {

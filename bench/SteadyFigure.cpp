@@ -310,10 +310,4 @@ SteadyRounds MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count,
     return run;
 }
 
-SteadyFigure MeasureSteadyFigure(BatchProc batch, std::uint32_t budgetMs, const CycleCounters& counters) {
-    SteadyFigure figure{};
-    MeasureSteadyFigures(&batch, 1, budgetMs, &figure, counters);
-    return figure;
-}
-
 }  // namespace quendle

@@ -118,10 +118,6 @@ const CycleCounters& MachineCounters();
 SteadyRounds MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,
                                   SteadyFigure* figures, const CycleCounters& counters = MachineCounters());
 
-// One batch alone.
-SteadyFigure MeasureSteadyFigure(BatchProc batch, std::uint32_t budgetMs = SteadyBudgetMs,
-                                 const CycleCounters& counters = MachineCounters());
-
 // One slot's rounds: the raw ticks of its batch in each round (calls each) and the empty
 // batch's least cost.
 struct SlotBatches {

@@ -406,24 +406,25 @@ TEST_F(QuendleTest, ASignalRightAfterStartRestoresTheTerminal) {
 // Keys typed while a pass runs are taken in the order typed: an Esc, and a key some time
 // after it, is the Esc key, which ends the bench; Alt and a key, which the terminal sends
 // at once, stays Alt and that key.
-TEST_F(QuendleTest, EscTypedAheadOfAKeyDuringAPassEndsTheBench) {
-    TmuxSession session;
+// The bench started in the shell around it, its first pass over and the next one running.
+void StartInShellAndPass(TmuxSession& session) {
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
     ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     const int bench = BenchProcess(session);
     ASSERT_GT(bench, 0);
-    ASSERT_NO_FATAL_FAILURE(StartPass(session, bench));
+    StartPass(session, bench);
+}
+
+TEST_F(QuendleTest, EscTypedAheadOfAKeyDuringAPassEndsTheBench) {
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(StartInShellAndPass(session));
     ASSERT_TRUE(session.SendKeys({"Escape"}));
     std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(session.SendKeys({"h"}));
     ExpectTerminalRestored(session, 0);
 
     TmuxSession alt;
-    ASSERT_TRUE(alt.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << alt.LastError();
-    ASSERT_TRUE(alt.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(alt);
-    const int other = BenchProcess(alt);
-    ASSERT_GT(other, 0);
-    ASSERT_NO_FATAL_FAILURE(StartPass(alt, other));
+    ASSERT_NO_FATAL_FAILURE(StartInShellAndPass(alt));
     ASSERT_TRUE(alt.SendKeys({"M-h"}));
     EXPECT_TRUE(alt.WaitForText("[ New Quendle Ver. 1.30 - Help ]")) << Dump(alt);
     ASSERT_TRUE(alt.SendKeys({"x"}));

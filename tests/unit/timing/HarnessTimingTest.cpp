@@ -22,15 +22,8 @@ namespace {
 
 using namespace quendle;
 
-// LFENCE keeps RDTSC from passing what it times (it needs SSE2; an older processor's
-// readings go unfenced).
-std::uint64_t FencedTsc() {
-    if (ProcessorHasSse2()) asm volatile("lfence" ::: "memory");
-    std::uint32_t low = 0, high = 0;
-    asm volatile("rdtsc" : "=a"(low), "=d"(high));
-    if (ProcessorHasSse2()) asm volatile("lfence" ::: "memory");
-    return (std::uint64_t{high} << 32) | low;
-}
+// The bench's own fenced reading of the time-stamp counter.
+std::uint64_t FencedTsc() { return MachineCounters().ReadTsc(MachineCounters().Context); }
 
 // Windows that call nothing leave the harness's own error: near 0 where the overhead
 // window is taken away, a whole window where it is not. What a window costs differs from
