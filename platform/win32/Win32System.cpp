@@ -1,0 +1,112 @@
+// Locale, version, time, process and counters on Windows.
+#include "platform/Platform.h"
+#include "platform/virtual/MemoryConsole.h"
+#include "platform/win32/Win32Support.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace platform {
+
+[[noreturn]] void RunConsoleProgram(int (*program)()) { ExitProcess(static_cast<std::uint32_t>(program())); }
+
+// Locale and number text.
+
+int GetLocaleInfoA(std::uint32_t locale, std::uint32_t type, char* data, int size) {
+    return ::GetLocaleInfoA(locale, type, data, size);
+}
+
+bool CharToOemA(const char* source, char* destination) { return ::CharToOemA(source, destination) != 0; }
+
+int GetNumberFormatA(std::uint32_t locale, std::uint32_t flags, const char* value, const NUMBERFMTA* format,
+                     char* out, int size) {
+    return ::GetNumberFormatA(locale, flags, value, reinterpret_cast<const ::NUMBERFMTA*>(format), out, size);
+}
+
+// Version and system information.
+
+bool GetVersionExA(OSVERSIONINFOEXA* info) {
+    return ::GetVersionExA(reinterpret_cast<::OSVERSIONINFOA*>(info)) != 0;
+}
+
+bool GetNativeSystemInfo(SYSTEM_INFO* info) {
+    using Function = void(WINAPI*)(::LPSYSTEM_INFO);
+    const Function function = win32::Kernel32Function<Function>("GetNativeSystemInfo");
+    if (!function) return false;
+    ::SYSTEM_INFO real{};
+    function(&real);
+    info->wProcessorArchitecture = real.wProcessorArchitecture;
+    return true;
+}
+
+bool GetProductInfo(std::uint32_t major, std::uint32_t minor, std::uint32_t spMajor, std::uint32_t spMinor,
+                    std::uint32_t* productType) {
+    using Function = BOOL(WINAPI*)(DWORD, DWORD, DWORD, DWORD, PDWORD);
+    const Function function = win32::Kernel32Function<Function>("GetProductInfo");
+    if (!function) return false;
+    DWORD type = 0;
+    const bool ok = function(major, minor, spMajor, spMinor, &type) != 0;
+    *productType = static_cast<std::uint32_t>(type);
+    return ok;
+}
+
+void GetSystemInfo(SYSTEM_INFO* info) {
+    ::SYSTEM_INFO real{};
+    ::GetSystemInfo(&real);
+    info->wProcessorArchitecture = real.wProcessorArchitecture;
+}
+
+int GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
+
+bool GetHostOsInfo(HostOsInfo*) { return false; }
+
+// Time.
+
+void GetSystemTime(SYSTEMTIME* time) { ::GetSystemTime(reinterpret_cast<::SYSTEMTIME*>(time)); }
+
+// Process.
+
+std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t size) {
+    if (fileName == nullptr || size == 0) return 0;
+    // A path that does not fit comes back cut to size (without its zero on older systems).
+    const DWORD length = ::GetModuleFileNameA(static_cast<::HMODULE>(module), fileName, size);
+    if (length == 0 || length >= size) {
+        fileName[0] = '\0';
+        return 0;
+    }
+    return length;
+}
+
+HANDLE GetCurrentProcess() { return ::GetCurrentProcess(); }
+
+bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
+    return ::SetPriorityClass(process, priorityClass) != 0;
+}
+
+// Windows lets no user program read the core cycle counters.
+bool OpenCoreCycleCounter() { return false; }
+std::uint64_t ReadCoreCycleCounter() { return 0; }
+
+// A closed pipe is an error of WriteFile here already.
+void StartMemoryConsole() { memory::Start(); }
+
+bool QueryPerformanceCounter(std::int64_t* count) {
+    LARGE_INTEGER value{};
+    if (count == nullptr || !::QueryPerformanceCounter(&value)) return false;
+    *count = value.QuadPart;
+    return true;
+}
+
+bool QueryPerformanceFrequency(std::int64_t* frequency) {
+    LARGE_INTEGER value{};
+    if (frequency == nullptr || !::QueryPerformanceFrequency(&value)) return false;
+    *frequency = value.QuadPart;
+    return true;
+}
+
+[[noreturn]] void ExitProcess(std::uint32_t code) {
+    ::ExitProcess(code);
+    __builtin_unreachable();
+}
+
+}  // namespace platform
