@@ -3,6 +3,8 @@
 
 #include "platform/Types.h"
 
+#include <cstddef>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -24,5 +26,11 @@ Function Kernel32Function(const char* name) {
     // Through the generic function type, which converts to any other without a warning.
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
 }
+
+// Names and text inside the program are UTF-8; the wide calls take UTF-16. Each converts a
+// zero-terminated text, terminating zero included, and answers false where the result
+// does not fit in size characters or the source is not well-formed.
+bool Utf8ToWide(const char* text, wchar_t* out, std::size_t size);
+bool WideToUtf8(const wchar_t* text, char* out, std::size_t size);
 
 }  // namespace platform::win32

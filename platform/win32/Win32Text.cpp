@@ -1,4 +1,4 @@
-// Console text as UTF-8 on Windows.
+// Text between the program's encodings on Windows: console text, UTF-8 and UTF-16.
 #include "platform/Platform.h"
 #include "platform/win32/Win32Support.h"
 
@@ -20,3 +20,25 @@ std::uint32_t OemTextToUtf8(const char* text, std::uint32_t length, char* out, s
 }
 
 }  // namespace platform
+
+namespace platform::win32 {
+
+bool Utf8ToWide(const char* text, wchar_t* out, std::size_t size) {
+    if (text == nullptr || out == nullptr || size == 0 || size > 0x7FFFFFFF) return false;
+    const int room = static_cast<int>(size);
+    int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out, room);
+    // Systems before Windows 2000 SP4 take no flag with UTF-8.
+    if (length == 0 && ::GetLastError() == ERROR_INVALID_FLAGS)
+        length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, out, room);
+    if (length == 0) out[0] = L'\0';
+    return length > 0;
+}
+
+bool WideToUtf8(const wchar_t* text, char* out, std::size_t size) {
+    if (text == nullptr || out == nullptr || size == 0 || size > 0x7FFFFFFF) return false;
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out, static_cast<int>(size), nullptr, nullptr);
+    if (length == 0) out[0] = '\0';
+    return length > 0;
+}
+
+}  // namespace platform::win32
