@@ -8,7 +8,9 @@
 
 int main(int argc, char** argv) {
     using namespace quendle;
-    const CommandLine line = ParseCommandLine(argc, argv);
+    int count = 0;
+    char** arguments = platform::ProgramArguments(argc, argv, &count);
+    const CommandLine line = ParseCommandLine(count, arguments);
     switch (line.Mode) {
     case RunMode::Interactive: platform::RunConsoleProgram(RunProgram);
     case RunMode::Help: return WriteStandardOutput(UsageText) ? 0 : 1;

@@ -108,10 +108,16 @@ bool GetHostOsInfo(HostOsInfo* info);
 void GetSystemTime(SYSTEMTIME* time);
 
 // Process.
-// The full path of the program's own file (module null) into fileName, zero-terminated:
-// its length, or 0 when the path cannot be told or does not fit in size bytes.
+// The full path of the program's own file (module null) into fileName, zero-terminated and
+// in UTF-8: its length in bytes, or 0 when the path cannot be told or does not fit in size
+// bytes.
 std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t size);
 HANDLE GetCurrentProcess();
+// The program's arguments, its own name first, in UTF-8 as every name inside the program,
+// with their number in count: on Windows from the wide command line (argv has them in the
+// ANSI code page, every other character turned into '?'), elsewhere argv as it is. argv
+// where they cannot be read otherwise.
+char** ProgramArguments(int argc, char** argv, int* count);
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
 
 // Core clock cycles of the calling thread, where user space may count them (Linux perf

@@ -103,6 +103,12 @@ std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t s
 
 HANDLE GetCurrentProcess() { return posix::ProcessPseudoHandle; }
 
+// Names on Linux are bytes, taken as UTF-8 where they are shown.
+char** ProgramArguments(int argc, char** argv, int* count) {
+    *count = argc;
+    return argv;
+}
+
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     if (process != posix::ProcessPseudoHandle) return false;
     int nice = 0;

@@ -468,6 +468,11 @@ std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t s
 
 HANDLE GetCurrentProcess() { return testdouble::ProcessHandle; }
 
+char** ProgramArguments(int argc, char** argv, int* count) {
+    *count = argc;
+    return argv;
+}
+
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     if (process != testdouble::ProcessHandle) return false;
     Get().PriorityChanges.push_back(priorityClass);

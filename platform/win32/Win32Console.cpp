@@ -11,10 +11,95 @@ namespace platform {
 using win32::Real;
 using win32::Report;
 
-bool AllocConsole() { return !memory::Active() && ::AllocConsole() != 0; }
+namespace {
+
+// The screen is drawn on a buffer of the program's own: the user's stays as it was (size,
+// window, contents, cursor, attribute) and is simply shown again at the end.
+struct Handover {
+    ::HANDLE UserOutput = nullptr;  // the buffer the console showed when the program came
+    ::HANDLE OwnOutput = nullptr;
+    ::HANDLE Input = nullptr;
+    DWORD UserInputMode = 0;
+    bool InputModeChanged = false;
+    wchar_t UserTitle[1024]{};
+    bool TitleKept = false;
+    volatile bool Held = false;
+};
+
+Handover Console;
+volatile LONG HandoverBusy = 0;
+
+// A lock that needs no setting up: the control handler may come before anything else ran.
+void LockHandover() {
+    while (::InterlockedExchange(&HandoverBusy, 1) != 0) ::Sleep(1);
+}
+void UnlockHandover() { ::InterlockedExchange(&HandoverBusy, 0); }
+
+void TakeConsole() {
+    if (Console.OwnOutput != nullptr) return;
+    // The active buffer, whatever standard output was redirected to.
+    const ::HANDLE user = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    if (user == INVALID_HANDLE_VALUE) return;
+    const ::HANDLE own = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                     nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (own == INVALID_HANDLE_VALUE) {
+        ::CloseHandle(user);
+        return;
+    }
+    LockHandover();
+    ::SetLastError(NO_ERROR);
+    Console.TitleKept = ::GetConsoleTitleW(Console.UserTitle, sizeof Console.UserTitle / sizeof(wchar_t)) != 0 ||
+                        ::GetLastError() == NO_ERROR;
+    // Ctrl+C comes as a control event only while input is processed; the keys read are the
+    // same either way.
+    Console.Input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(Console.Input, &mode) && (mode & ENABLE_PROCESSED_INPUT) == 0 &&
+        ::SetConsoleMode(Console.Input, mode | ENABLE_PROCESSED_INPUT)) {
+        Console.UserInputMode = mode;
+        Console.InputModeChanged = true;
+    }
+    if (::SetConsoleActiveScreenBuffer(own)) {
+        Console.UserOutput = user;
+        Console.OwnOutput = own;
+        Console.Held = true;
+    } else {
+        ::CloseHandle(own);
+        ::CloseHandle(user);
+    }
+    UnlockHandover();
+    win32::HandleConsoleControl();
+}
+
+}  // namespace
+
+namespace win32 {
+
+void HandBackConsole() {
+    LockHandover();
+    if (Console.Held) {
+        Console.Held = false;
+        ::SetConsoleActiveScreenBuffer(Console.UserOutput);
+        if (Console.TitleKept) ::SetConsoleTitleW(Console.UserTitle);
+        if (Console.InputModeChanged) ::SetConsoleMode(Console.Input, Console.UserInputMode);
+    }
+    UnlockHandover();
+}
+
+}  // namespace win32
+
+// Whether a new console was made; the screen buffer is taken either way.
+bool AllocConsole() {
+    if (memory::Active()) return false;
+    const bool made = ::AllocConsole() != 0;
+    TakeConsole();
+    return made;
+}
 
 HANDLE GetStdHandle(std::int32_t nStdHandle) {
     if (memory::Active()) return memory::GetStdHandle(nStdHandle);
+    if (static_cast<DWORD>(nStdHandle) == STD_OUTPUT_HANDLE && Console.Held) return Console.OwnOutput;
     return ::GetStdHandle(static_cast<DWORD>(nStdHandle));
 }
 

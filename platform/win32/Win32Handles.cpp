@@ -29,7 +29,7 @@ bool WriteFile(HANDLE file, const void* buffer, std::uint32_t count, std::uint32
 
 bool FlushFileBuffers(HANDLE file) { return ::FlushFileBuffers(file) != 0; }
 
-bool CloseHandle(HANDLE handle) { return ::CloseHandle(handle) != 0; }
+bool CloseHandle(HANDLE handle) { return win32::CloseHandleOf(handle); }
 
 bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
     return ::GetFileInformationByHandle(file, reinterpret_cast<::BY_HANDLE_FILE_INFORMATION*>(info)) != 0;

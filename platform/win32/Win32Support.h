@@ -33,4 +33,26 @@ Function Kernel32Function(const char* name) {
 bool Utf8ToWide(const char* text, wchar_t* out, std::size_t size);
 bool WideToUtf8(const wchar_t* text, char* out, std::size_t size);
 
+// The longest path the wide calls take, in UTF-16 units with the zero.
+constexpr std::size_t WidePathSize = 32768;
+
+// A file name of the program (UTF-8) as the wide file calls take it: a path too long for the
+// plain form is made absolute and given the "\\?\" form, which has no such limit. False
+// where the name is no UTF-8 or does not fit.
+bool WidePath(const char* name, wchar_t* out, std::size_t size);
+
+// The console of the interactive screen is handed back to the user: their screen buffer
+// shown again, their title and input mode back. Once; safe on the control handler's thread.
+void HandBackConsole();
+
+// The file that a save makes beside its target (CreateFileA with CREATE_NEW), until it is
+// moved, replaced or deleted. RemoveNewFile, for the control handler, closes and deletes it
+// and keeps the program's own file calls waiting until the process has ended.
+bool CloseHandleOf(HANDLE handle);
+void RemoveNewFile();
+
+// Installs the console control handler (once): Ctrl+C, Ctrl+Break, closing the console and
+// the end of the session hand the console back and remove a save's new file first.
+void HandleConsoleControl();
+
 }  // namespace platform::win32

@@ -3,8 +3,11 @@
 #include "platform/virtual/MemoryConsole.h"
 #include "platform/win32/Win32Support.h"
 
+#include <cstring>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
 
 namespace platform {
 
@@ -66,15 +69,41 @@ void GetSystemTime(SYSTEMTIME* time) { ::GetSystemTime(reinterpret_cast<::SYSTEM
 
 // Process.
 
+// UTF-8, as every name inside the program: the ANSI call turns what its code page lacks into
+// '?' and cuts a path at MAX_PATH.
 std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t size) {
     if (fileName == nullptr || size == 0) return 0;
+    static wchar_t wide[win32::WidePathSize];
+    fileName[0] = '\0';
     // A path that does not fit comes back cut to size (without its zero on older systems).
-    const DWORD length = ::GetModuleFileNameA(static_cast<::HMODULE>(module), fileName, size);
-    if (length == 0 || length >= size) {
-        fileName[0] = '\0';
-        return 0;
+    const DWORD length = ::GetModuleFileNameW(static_cast<::HMODULE>(module), wide, win32::WidePathSize);
+    if (length == 0 || length >= win32::WidePathSize) return 0;
+    wide[length] = L'\0';
+    if (!win32::WideToUtf8(wide, fileName, size)) return 0;
+    return static_cast<std::uint32_t>(std::strlen(fileName));
+}
+
+// The C runtime's argv come through the ANSI code page; the wide command line has them whole.
+char** ProgramArguments(int argc, char** argv, int* count) {
+    *count = argc;
+    int wideCount = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &wideCount);
+    if (wide == nullptr) return argv;
+    // A command line has at most 32767 characters, each at most three bytes as UTF-8.
+    static char text[3 * win32::WidePathSize + win32::WidePathSize / 2];
+    static char* arguments[win32::WidePathSize / 2 + 1];
+    std::size_t used = 0;
+    bool whole = wideCount >= 1 && static_cast<std::size_t>(wideCount) < sizeof arguments / sizeof arguments[0];
+    for (int i = 0; whole && i < wideCount; ++i) {
+        arguments[i] = text + used;
+        whole = win32::WideToUtf8(wide[i], text + used, sizeof text - used);
+        used += std::strlen(text + used) + 1;
     }
-    return length;
+    ::LocalFree(wide);
+    if (!whole) return argv;
+    arguments[wideCount] = nullptr;
+    *count = wideCount;
+    return arguments;
 }
 
 HANDLE GetCurrentProcess() { return ::GetCurrentProcess(); }
@@ -105,6 +134,7 @@ bool QueryPerformanceFrequency(std::int64_t* frequency) {
 }
 
 [[noreturn]] void ExitProcess(std::uint32_t code) {
+    win32::HandBackConsole();
     ::ExitProcess(code);
     __builtin_unreachable();
 }
