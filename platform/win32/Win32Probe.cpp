@@ -1,11 +1,21 @@
 #include "platform/win32/Win32Probe.h"
 
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 namespace win32probe {
+
+namespace {
+// The screen buffer the console shows, whichever handle standard output is.
+HANDLE ActiveBuffer() {
+    return ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+}
+}  // namespace
 
 bool ConsoleTitle(char* out, int size) {
     if (size <= 0) return false;
@@ -34,78 +44,98 @@ void FlushConsoleInput() { ::FlushConsoleInputBuffer(::GetStdHandle(STD_INPUT_HA
 
 bool CursorPosition(std::int16_t* column, std::int16_t* row) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info)) return false;
+    const HANDLE active = ActiveBuffer();
+    const bool read = ::GetConsoleScreenBufferInfo(active, &info) != 0;
+    ::CloseHandle(active);
+    if (!read) return false;
     *column = info.dwCursorPosition.X;
     *row = info.dwCursorPosition.Y;
     return true;
 }
 
+namespace {
+// Names are UTF-8, as the program's; a long one is given in the "\\?\" form by the test.
+std::wstring Wide(const char* name) {
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, name, -1, wide.data(), length);
+    wide.resize(static_cast<std::size_t>(length - 1));
+    return wide;
+}
+std::string Utf8(const wchar_t* text) {
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(length - 1));
+    return narrow;
+}
+}  // namespace
+
 bool SetReadOnly(const char* name, bool readOnly) {
-    return ::SetFileAttributesA(name, readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != 0;
+    return ::SetFileAttributesW(Wide(name).c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 bool SetAttributes(const char* name, std::uint32_t attributes) {
-    return ::SetFileAttributesA(name, attributes) != 0;
+    return ::SetFileAttributesW(Wide(name).c_str(), attributes) != 0;
 }
 
 bool MakeHardLink(const char* link, const char* existing) {
-    using Function = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+    using Function = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES);
     const HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
     const auto function = kernel32 ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
-                                         ::GetProcAddress(kernel32, "CreateHardLinkA")))
+                                         ::GetProcAddress(kernel32, "CreateHardLinkW")))
                                    : nullptr;
-    return function != nullptr && function(link, existing, nullptr) != 0;
+    return function != nullptr && function(Wide(link).c_str(), Wide(existing).c_str(), nullptr) != 0;
 }
 
 int FullPath(const char* name, char* out, int size) {
-    const DWORD length = ::GetFullPathNameA(name, static_cast<DWORD>(size), out, nullptr);
-    return length < static_cast<DWORD>(size) ? static_cast<int>(length) : 0;
+    wchar_t full[32768];
+    const DWORD length = ::GetFullPathNameW(Wide(name).c_str(), 32768, full, nullptr);
+    if (length == 0 || length >= 32768) return 0;
+    const std::string text = Utf8(full);
+    if (text.size() + 1 > static_cast<std::size_t>(size)) return 0;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
 }
 
-bool MakeFolder(const char* name) { return ::CreateDirectoryA(name, nullptr) != 0; }
+bool MakeFolder(const char* name) { return ::CreateDirectoryW(Wide(name).c_str(), nullptr) != 0; }
 
 namespace {
 // Calls visit with the full name of every file in the folder; the count of files, or -1.
 template <typename Visit>
 int ForEachFile(const char* folder, Visit visit) {
-    char pattern[MAX_PATH + 4];
-    if (std::strlen(folder) + 3 > sizeof pattern) return -1;
-    std::strcpy(pattern, folder);
-    std::strcat(pattern, "\\*");
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = ::FindFirstFileA(pattern, &found);
+    const std::wstring base = Wide(folder);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((base + L"\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return -1;
     int count = 0;
     do {
-        if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
+        if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0) continue;
         ++count;
-        char name[2 * MAX_PATH];
-        if (std::strlen(folder) + std::strlen(found.cFileName) + 2 > sizeof name) continue;
-        std::strcpy(name, folder);
-        std::strcat(name, "\\");
-        std::strcat(name, found.cFileName);
-        visit(name);
-    } while (::FindNextFileA(search, &found));
+        visit((base + L"\\" + found.cFileName).c_str());
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return count;
 }
 }  // namespace
 
 bool RemoveFolder(const char* name) {
-    ForEachFile(name, [](const char* file) {
-        ::SetFileAttributesA(file, FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileA(file);
+    ForEachFile(name, [](const wchar_t* file) {
+        ::SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(file);
     });
-    return ::RemoveDirectoryA(name) != 0;
+    return ::RemoveDirectoryW(Wide(name).c_str()) != 0;
 }
 
 int FileCount(const char* folder) {
-    return ForEachFile(folder, [](const char*) {});
+    return ForEachFile(folder, [](const wchar_t*) {});
 }
 
 std::int64_t FileLength(const char* name) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExA(name, GetFileExInfoStandard, &data)) return -1;
+    if (!::GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data)) return -1;
     return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 

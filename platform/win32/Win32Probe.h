@@ -1,6 +1,7 @@
 // What the tests of the Windows layer read back from Windows beyond the platform
 // interface: the console title, the console input queue, file attributes, code pages,
-// the priority class and the clipboard's content. Not linked into the program.
+// the priority class and the clipboard's content. Not linked into the program. Names are
+// UTF-8; one of MAX_PATH characters or more is given in the "\\?\" form.
 #pragma once
 
 #include <cstdint>

@@ -297,4 +297,51 @@ TEST_F(RealSave, APathOf259CharactersSaves) {
     win32probe::RemoveFolder(full);
 }
 
+TEST_F(RealSave, NamesOutsideTheAnsiCodePageSaveAndReadBack) {
+    // Cyrillic, Greek, CJK and a character beyond the basic plane: none is in code page 1252,
+    // and the last is in none.
+    for (const char* name : {"Сохранённый экран.pop", "Ωμέγα.pop", "漢字の画面.pop", "emoji \xF0\x9F\x98\x80.pop"}) {
+        SCOPED_TRACE(name);
+        const quendle::PackedScreen body = Body(static_cast<std::uint8_t>(name[0]));
+        for (const char* round : {"new", "replaced"}) {
+            EXPECT_STREQ(quendle::StoreScreenFile(In(name).c_str(), body), "Screen saved to Disk") << round;
+            EXPECT_TRUE(SameBytes(Get(In(name)), Saved(body))) << round;
+            EXPECT_EQ(win32probe::FileLength(In(name).c_str()), 7204) << round;
+        }
+        quendle::PackedScreen back{};
+        EXPECT_TRUE(quendle::ReadScreenFile(In(name).c_str(), back));
+        EXPECT_TRUE(back == body);
+        EXPECT_EQ(win32probe::FileCount(folder_.c_str()), 1);
+        EXPECT_TRUE(DeleteFileA(In(name).c_str()));
+        EXPECT_EQ(GetFileAttributesA(In(name).c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+TEST_F(RealSave, APathOf300CharactersSavesInItsPlainForm) {
+    char full[1024];
+    const int length = win32probe::FullPath(folder_.c_str(), full, sizeof full);
+    ASSERT_GT(length, 0);
+    // Two folders of 100 characters and a name that takes the path past 300.
+    std::string deep = full;
+    for (char letter : {'p', 'q'}) {
+        deep += "\\" + std::string(100, letter);
+        ASSERT_TRUE(win32probe::MakeFolder(("\\\\?\\" + deep).c_str())) << win32probe::LastError();
+    }
+    const std::string name = deep + "\\" + std::string(300 - deep.size(), 'n') + ".pop";
+    ASSERT_GT(name.size(), 300u);
+    const quendle::PackedScreen body = Body(5);
+    for (const char* round : {"new", "replaced"}) {
+        EXPECT_STREQ(quendle::StoreScreenFile(name.c_str(), body), "Screen saved to Disk") << round;
+        EXPECT_TRUE(SameBytes(Get(name), Saved(body))) << round;
+        EXPECT_EQ(win32probe::FileCount(("\\\\?\\" + deep).c_str()), 1) << round;
+    }
+    // Written with '/' and with "." and "..", the same long path still reaches the file.
+    std::string slashed = deep + "\\.\\..\\" + std::string(100, 'q') + "/" + name.substr(deep.size() + 1);
+    EXPECT_NE(GetFileAttributesA(slashed.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(DeleteFileA(slashed.c_str()));
+    EXPECT_EQ(win32probe::FileCount(("\\\\?\\" + deep).c_str()), 0);
+    win32probe::RemoveFolder(("\\\\?\\" + deep).c_str());
+    win32probe::RemoveFolder(("\\\\?\\" + deep.substr(0, deep.size() - 101)).c_str());
+}
+
 }  // namespace
