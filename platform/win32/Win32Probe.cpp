@@ -42,6 +42,21 @@ std::uint32_t PendingConsoleInput() {
 
 void FlushConsoleInput() { ::FlushConsoleInputBuffer(::GetStdHandle(STD_INPUT_HANDLE)); }
 
+namespace {
+bool ReadText(HANDLE output, std::int16_t column, std::int16_t row, char* out, int count) {
+    DWORD read = 0;
+    return ::ReadConsoleOutputCharacterA(output, out, static_cast<DWORD>(count), {column, row}, &read) != 0 &&
+           read == static_cast<DWORD>(count);
+}
+}  // namespace
+
+bool ReadShownText(std::int16_t column, std::int16_t row, char* out, int count) {
+    const HANDLE active = ActiveBuffer();
+    const bool read = ReadText(active, column, row, out, count);
+    ::CloseHandle(active);
+    return read;
+}
+
 bool CursorPosition(std::int16_t* column, std::int16_t* row) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     const HANDLE active = ActiveBuffer();

@@ -16,6 +16,9 @@ bool QueueConsoleKey(std::uint16_t virtualKey, bool down);
 std::uint32_t PendingConsoleInput();
 // Drops whatever waits in the console input queue.
 void FlushConsoleInput();
+// Text in the buffer the console shows: count characters from column, row, into out (no
+// zero added).
+bool ReadShownText(std::int16_t column, std::int16_t row, char* out, int count);
 // The cursor position as the console keeps it.
 bool CursorPosition(std::int16_t* column, std::int16_t* row);
 

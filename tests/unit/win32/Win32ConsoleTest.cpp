@@ -10,6 +10,11 @@
 #include "platform/win32/Win32Probe.h"
 #include "screen/Console.h"
 
+// The layer's own handover, which its ways out call.
+namespace platform::win32 {
+void HandBackConsole();
+}
+
 namespace {
 
 using platform::CHAR_INFO;
@@ -294,6 +299,28 @@ TEST(RealConsoleHandles, InputCannotBeReadFromAHandleThatIsNoConsole) {
     std::uint32_t read = 7;
     EXPECT_FALSE(platform::ReadConsoleInputA(platform::INVALID_HANDLE_VALUE, &record, 1, &read));
     EXPECT_EQ(read, 0u);
+}
+
+// Last of the console's tests: from here on the user's buffer is the one shown again.
+// (Under Wine standard output stands for whichever buffer is shown.)
+TEST_F(RealConsole, TheProgramDrawsOnABufferOfItsOwnAndHandsTheUsersBack) {
+    quendle::SetupConsole();
+    quendle::SetTextColor(14, 1);
+    quendle::PutText(0, 5, "the program's text!", 19);
+    quendle::HideCursor();
+    char shown[20] = {};
+    ASSERT_TRUE(win32probe::ReadShownText(0, 5, shown, 19));
+    EXPECT_STREQ(shown, "the program's text!");
+
+    platform::win32::HandBackConsole();
+    ASSERT_TRUE(win32probe::ReadShownText(0, 5, shown, 19));
+    EXPECT_STRNE(shown, "the program's text!");
+    char title[256];
+    ASSERT_TRUE(win32probe::ConsoleTitle(title, sizeof title));
+    EXPECT_STRNE(title, quendle::ConsoleTitle);
+    platform::CONSOLE_CURSOR_INFO cursor{};
+    ASSERT_TRUE(platform::GetConsoleCursorInfo(Output(), &cursor));
+    EXPECT_EQ(cursor.bVisible, 1);
 }
 
 }  // namespace
