@@ -227,7 +227,13 @@ constexpr std::array<KeyRule, 5> SteadyKeys{{
     {"uncertainty", Kind::Number},
 }};
 
-std::string Quoted(const std::string& text) { return "\"" + Printable(text) + "\""; }
+// Appended, not built with operator+: GCC 12 at -O3 warns falsely on the insert that one does.
+std::string Quoted(const std::string& text) {
+    std::string quoted(1, '"');
+    quoted += Printable(text);
+    quoted += '"';
+    return quoted;
+}
 
 template <std::size_t N>
 std::string CheckKeys(const Json& object, const std::array<KeyRule, N>& rules, const std::string& where) {
