@@ -1,4 +1,5 @@
 #include "platform/posix/DialogModel.h"
+#include "platform/Utf8.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -12,35 +13,6 @@ namespace platform::posix {
 namespace {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
-
-// The character of a valid UTF-8 sequence at bytes[0..count), and its length; 0 when the
-// bytes there are not one (overlong forms and surrogates included).
-std::size_t DecodeUtf8(const unsigned char* bytes, std::size_t count, char32_t* character) {
-    const unsigned char lead = bytes[0];
-    std::size_t length;
-    char32_t value;
-    char32_t least;
-    if (lead < 0x80) {
-        *character = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-        length = 2, value = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        length = 3, value = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-        length = 4, value = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (count < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((bytes[i] & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (bytes[i] & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return 0;
-    *character = value;
-    return length;
-}
 
 // The key's virtual-key code, or the one its control character stands for when it came
 // without a code.
@@ -161,21 +133,8 @@ std::vector<std::u32string> WrapText(const std::u32string& text, int width,
 }
 
 void AppendUtf8(std::string* out, char32_t c) {
-    if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    char bytes[4];
+    out->append(bytes, EncodeUtf8(c, bytes));
 }
 
 // ---- Message box --------------------------------------------------------------------------
