@@ -83,6 +83,8 @@ bool CloseClipboard();
 bool ClipboardTookText();
 HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes);
 void* GlobalLock(HGLOBAL block);
+// True when a lock of the block was released, whether or not others remain (the
+// Windows call's own result tells those apart, and a failure only by its error code).
 bool GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // null when freed
 
