@@ -1,7 +1,6 @@
 #include "app/Batch.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -170,14 +169,15 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
 }
 
 bool WriteStandardOutput(const std::string& text) {
-    errno = 0;
-    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-    if (written == text.size() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    const int error = errno;
+    char reason[160] = "";
+    switch (platform::WriteStandardOutput(text.data(), text.size(), reason, sizeof reason)) {
+    case platform::OutputResult::Written: return true;
     // Whoever read the output has stopped (head, a closed pager): no error of ours.
-    if (error == EPIPE) platform::ExitProcess(ClosedPipeStatus);
+    case platform::OutputResult::ReaderGone: platform::ExitProcess(ClosedPipeStatus);
+    case platform::OutputResult::Failed: break;
+    }
     std::fprintf(stderr, "quendle: standard output did not take the results: %s\n",
-                 error != 0 ? std::strerror(error) : "write error");
+                 reason[0] != '\0' ? reason : "write error");
     return false;
 }
 

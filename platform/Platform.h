@@ -38,7 +38,9 @@ bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length
 // console (a file or a pipe).
 bool GetConsoleMode(HANDLE console, std::uint32_t* mode);
 
-// Files (kernel32). WriteFile also writes to the standard output handle.
+// Files (kernel32). WriteFile also writes to the standard output handle; where that is a
+// real console on Windows it takes UTF-8 (a sequence cut between two calls is completed by
+// the next) and shows the characters.
 HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t shareMode,
                    std::uint32_t creation, std::uint32_t attributes);
 bool ReadFile(HANDLE file, void* buffer, std::uint32_t count, std::uint32_t* read);
@@ -133,9 +135,19 @@ void StartMemoryConsole();
 bool QueryPerformanceCounter(std::int64_t* count);
 bool QueryPerformanceFrequency(std::int64_t* frequency);
 
-// Console text (the OEM code page) as UTF-8 (on Windows MultiByteToWideChar with
-// CP_OEMCP, then WideCharToMultiByte with CP_UTF8): the bytes written into out, with no
-// terminating zero, or 0 when they do not fit in size.
+// What became of the options' output on standard output.
+enum class OutputResult { Written, ReaderGone, Failed };
+
+// The options' output (batch mode, --help, --version, --compare): UTF-8 text with "\n"
+// line ends onto the process's own standard output, also while the memory console is
+// active. A file or a pipe takes the bytes (on Windows with "\r\n" line ends), a console
+// shows the characters. ReaderGone where the reader went away (a closed pipe); Failed
+// otherwise, with why in reason (zero-terminated, at most size bytes).
+OutputResult WriteStandardOutput(const char* text, std::size_t length, char* reason, std::size_t size);
+
+// Console text as UTF-8: the logic's console text is code page 437 whatever code page the
+// system's console uses (the Windows layer shows it through the same table). The bytes
+// written into out, with no terminating zero, or 0 when they do not fit in size.
 std::uint32_t OemTextToUtf8(const char* text, std::uint32_t length, char* out, std::uint32_t size);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/testdouble/TestDouble.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -482,6 +483,14 @@ std::uint64_t ReadCoreCycleCounter() { return 0; }
 
 // The double's console is in memory already.
 void StartMemoryConsole() { Get().MemoryConsoleStarted = true; }
+
+OutputResult WriteStandardOutput(const char* text, std::size_t length, char* reason, std::size_t size) {
+    State& s = Get();
+    if (s.StandardOutputAnswer == OutputResult::Written) s.StandardOutput.append(text, length);
+    if (s.StandardOutputAnswer == OutputResult::Failed && reason != nullptr && size > 0)
+        std::snprintf(reason, size, "%s", "No space left on device");
+    return s.StandardOutputAnswer;
+}
 
 bool QueryPerformanceCounter(std::int64_t* count) {
     if (count == nullptr) return false;

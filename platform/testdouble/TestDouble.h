@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "platform/Types.h"
 #include "platform/virtual/VirtualConsole.h"
 
@@ -97,6 +98,9 @@ struct State {
     bool ClipboardUnconfirmed = false;  // as the terminal's clipboard, which answers nothing
 
     bool MemoryConsoleStarted = false;
+    // What WriteStandardOutput took, and how it answers.
+    std::string StandardOutput;
+    platform::OutputResult StandardOutputAnswer = platform::OutputResult::Written;
     // The performance counter: each query moves it by PerformanceStep.
     std::int64_t PerformanceCount = 0, PerformanceStep = 1000, PerformanceFrequency = 1000000000;
 };
