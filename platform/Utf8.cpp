@@ -29,6 +29,25 @@ std::size_t DecodeUtf8(const unsigned char* bytes, std::size_t count, char32_t* 
     return length;
 }
 
+std::size_t Utf8StartLength(const unsigned char* bytes, std::size_t count) {
+    if (count == 0) return 0;
+    const unsigned char lead = bytes[0];
+    // The second byte's range is what keeps out overlong forms, surrogates and values past
+    // U+10FFFF; every later byte is a plain continuation.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    else return 0;
+    std::size_t taken = 1;
+    for (; taken < length && taken < count; ++taken) {
+        const unsigned char b = bytes[taken];
+        if (taken == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) break;
+    }
+    return taken < length ? taken : 0;
+}
+
 std::size_t EncodeUtf8(char32_t c, char* out) {
     if (c < 0x80) {
         out[0] = static_cast<char>(c);

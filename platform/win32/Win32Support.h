@@ -47,12 +47,11 @@ bool AnsiToCp437(const char* source, char* destination);
 // UTF-8 that arrives in pieces: a sequence cut at the end of one piece is completed by the
 // next. A fresh record starts between characters.
 struct Utf8Decoder {
-    char32_t Code = 0;
-    int Missing = 0;  // continuation bytes still to come
-    unsigned char Low = 0x80, High = 0xBF;  // what the next one may be
+    unsigned char Held[4]{};
+    std::size_t Count = 0;  // the start of a sequence, waiting for the rest
 };
 // Decodes length bytes into out, which has room for length + 2 units; every malformed
-// part becomes U+FFFD. Returns the UTF-16 units written.
+// part becomes one U+FFFD. Returns the UTF-16 units written.
 std::size_t DecodeUtf8(Utf8Decoder& decoder, const char* bytes, std::size_t length, wchar_t* out);
 
 }  // namespace platform::win32

@@ -1,5 +1,6 @@
 // Text between the program's encodings on Windows: console text, UTF-8 and UTF-16.
 #include "platform/Platform.h"
+#include "platform/Utf8.h"
 #include "platform/virtual/Cp437.h"
 #include "platform/win32/Win32Support.h"
 
@@ -50,46 +51,41 @@ std::size_t PutCharacter(char32_t code, wchar_t* out) {
 }
 }  // namespace
 
-// The ranges of the first continuation byte keep out overlong forms, surrogates and codes
-// beyond U+10FFFF; a malformed part gives one U+FFFD and the byte that ended it starts anew.
+// Each well-formed character as it is; a malformed part (the longest start of a sequence
+// there, or one byte) as one U+FFFD, and what ended it is read anew.
 std::size_t DecodeUtf8(Utf8Decoder& d, const char* bytes, std::size_t length, wchar_t* out) {
     std::size_t units = 0;
-    for (std::size_t i = 0; i < length;) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (d.Missing > 0) {
-            if (b < d.Low || b > d.High) {
-                out[units++] = 0xFFFD;
-                d.Missing = 0;
-                continue;
-            }
-            ++i;
-            d.Code = (d.Code << 6) | (b & 0x3Fu);
-            d.Low = 0x80;
-            d.High = 0xBF;
-            if (--d.Missing == 0) units += PutCharacter(d.Code, out + units);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t i = 0;
+    // The held start first, completed from this piece a byte at a time.
+    while (d.Count > 0 && i < length) {
+        d.Held[d.Count++] = in[i++];
+        char32_t c = 0;
+        if (platform::DecodeUtf8(d.Held, d.Count, &c) == d.Count) {
+            units += PutCharacter(c, out + units);
+            d.Count = 0;
+        } else if (Utf8StartLength(d.Held, d.Count) != d.Count) {
+            out[units++] = 0xFFFD;
+            --i;  // the byte that did not fit starts anew
+            d.Count = 0;
+        }
+    }
+    while (i < length) {
+        char32_t c = 0;
+        const std::size_t whole = platform::DecodeUtf8(in + i, length - i, &c);
+        if (whole > 0) {
+            units += PutCharacter(c, out + units);
+            i += whole;
             continue;
         }
-        ++i;
-        d.Low = 0x80;
-        d.High = 0xBF;
-        if (b < 0x80) {
-            out[units++] = static_cast<wchar_t>(b);
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            d.Code = b & 0x1Fu;
-            d.Missing = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            d.Code = b & 0x0Fu;
-            d.Missing = 2;
-            if (b == 0xE0) d.Low = 0xA0;
-            if (b == 0xED) d.High = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            d.Code = b & 0x07u;
-            d.Missing = 3;
-            if (b == 0xF0) d.Low = 0x90;
-            if (b == 0xF4) d.High = 0x8F;
-        } else {
-            out[units++] = 0xFFFD;
+        const std::size_t start = Utf8StartLength(in + i, length - i);
+        if (start > 0 && i + start == length) {  // cut by the end of the piece
+            for (std::size_t k = 0; k < start; ++k) d.Held[k] = in[i + k];
+            d.Count = start;
+            break;
         }
+        out[units++] = 0xFFFD;
+        i += start > 0 ? start : 1;
     }
     return units;
 }

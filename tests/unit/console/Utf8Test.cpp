@@ -50,4 +50,22 @@ TEST(Utf8, NeverReadsPastTheCountItIsGiven) {
     EXPECT_EQ(platform::DecodeUtf8(bytes, 0, &decoded), 0u);
 }
 
+TEST(Utf8, TellsHowMuchOfASequenceHasBegun) {
+    struct Start {
+        const char* bytes;
+        std::size_t length;
+    };
+    constexpr Start cases[] = {
+        {"\xE2", 1},         {"\xE2\x94", 2}, {"\xF0\x9F\x98", 3}, {"\xE2\x94" "a", 2},  // cut short
+        {"\xE0\x80", 1},     // overlong from its second byte on
+        {"\xED\xA0", 1},     // a surrogate
+        {"\xF4\x90", 1},     // past U+10FFFF
+        {"\xC0", 0},         {"\x80", 0}, {"a", 0}, {"\xE2\x94\x8C", 0},  // no start, or a whole one
+    };
+    for (const Start& c : cases)
+        EXPECT_EQ(platform::Utf8StartLength(reinterpret_cast<const unsigned char*>(c.bytes), std::strlen(c.bytes)),
+                  c.length)
+            << c.bytes;
+}
+
 }  // namespace
