@@ -120,7 +120,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     int routines = 0;
     for (int i = 1; i < argc; ++i) routines += argv[i] == RoutineOption;
     if (routines > UserSlotCount) {
-        std::snprintf(RefusalText.data(), RefusalText.size(), "quendle: %d routines for the %d free slots of the table",
+        std::snprintf(RefusalText.data(), RefusalText.size(), "quendle: %d routines for the %d free slots of the table (see quendle --help)",
                       routines, UserSlotCount);
         return {RunMode::Refused, RefusalText.data(), {nullptr, nullptr}, 0, {}, 0};
     }
@@ -129,7 +129,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         const char* name = argv[i++];
         if (name == RoutineOption) {
             if (i >= argc || IsOption(argv[i]))
-                return Refuse("quendle: '%s' takes PATH:SYMBOL, a library and the routine it exports%s", name);
+                return Refuse("quendle: '%s' takes PATH:SYMBOL, a library and the routine it exports (see quendle --help)", name);
             line.Routines[static_cast<std::size_t>(line.RoutineCount++)] = argv[i++];
             --options;
             continue;
