@@ -138,7 +138,7 @@ ProbeOutcome ProbeInChild(const char* argument, void (*call)(const void* context
 // In the process that a probe started: a fault ends it at once with the fault's own code,
 // with no error box or debugger in between.
 void PrepareProbeChild();
-// What a fault's name is for a message: "SIGSEGV", "access violation (C0000005)".
+// A fault's name for a message: "SIGSEGV", "STATUS_ACCESS_VIOLATION"; "exit status 3".
 const char* ProbeDetailName(const ProbeOutcome& outcome);
 
 // Core clock cycles of the calling thread, where user space may count them (Linux perf

@@ -35,11 +35,11 @@ struct ExceptionName {
 };
 
 constexpr std::array<ExceptionName, 5> ExceptionNames{{
-    {StatusAccessViolation, "access violation"},
-    {StatusIllegalInstruction, "illegal instruction"},
-    {StatusPrivilegedInstruction, "privileged instruction"},
-    {StatusIntegerDivideByZero, "integer division by zero"},
-    {StatusStackOverflow, "stack overflow"},
+    {StatusAccessViolation, "STATUS_ACCESS_VIOLATION"},
+    {StatusIllegalInstruction, "STATUS_ILLEGAL_INSTRUCTION"},
+    {StatusPrivilegedInstruction, "STATUS_PRIVILEGED_INSTRUCTION"},
+    {StatusIntegerDivideByZero, "STATUS_INTEGER_DIVIDE_BY_ZERO"},
+    {StatusStackOverflow, "STATUS_STACK_OVERFLOW"},
 }};
 
 }  // namespace
@@ -147,10 +147,9 @@ const char* ProbeDetailName(const ProbeOutcome& outcome) {
         std::snprintf(text.data(), text.size(), "exit status %lu", static_cast<unsigned long>(outcome.Detail));
         return text.data();
     }
-    const char* name = "exception";
     for (const win32::ExceptionName& entry : win32::ExceptionNames)
-        if (entry.Code == outcome.Detail) name = entry.Name;
-    std::snprintf(text.data(), text.size(), "%s (%08lX)", name, static_cast<unsigned long>(outcome.Detail));
+        if (entry.Code == outcome.Detail) return entry.Name;
+    std::snprintf(text.data(), text.size(), "exception %08lX", static_cast<unsigned long>(outcome.Detail));
     return text.data();
 }
 
