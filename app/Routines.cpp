@@ -142,7 +142,9 @@ bool MachineLacks(InstructionSet set) {
 }  // namespace
 
 bool SplitRoutineSpec(const char* spec, LoadedRoutine& routine) {
-    const char* colon = std::strrchr(spec, ':');
+    const char* colon = nullptr;
+    for (const char* c = spec; *c != '\0'; ++c)
+        if (*c == ':') colon = c;
     if (colon == nullptr || colon == spec || colon[1] == '\0') return false;
     const auto fileLength = static_cast<std::size_t>(colon - spec);
     const std::size_t symbolLength = std::strlen(colon + 1);

@@ -109,10 +109,10 @@ ProbeOutcome ProbeInChild(const char* argument, void (*)(const void*), const voi
     if (length == 0 || length >= program.size()) return {ProbeEnd::NotStarted, 0};
     if (!win32::Utf8ToWide(argument, wideArgument.data(), wideArgument.size())) return {ProbeEnd::NotStarted, 0};
     line[0] = L'\0';
-    if (!win32::AppendArgument(line.data(), line.size(), program.data())) return {ProbeEnd::NotStarted, 0};
-    std::wcscat(line.data(), L" ");
-    std::wcscat(line.data(), win32::ProbeOption);
-    if (!win32::AppendArgument(line.data(), line.size(), wideArgument.data())) return {ProbeEnd::NotStarted, 0};
+    if (!win32::AppendArgument(line.data(), line.size(), program.data()) ||
+        !win32::AppendArgument(line.data(), line.size(), win32::ProbeOption) ||
+        !win32::AppendArgument(line.data(), line.size(), wideArgument.data()))
+        return {ProbeEnd::NotStarted, 0};
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
