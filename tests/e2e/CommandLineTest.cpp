@@ -395,6 +395,14 @@ TEST(Routines, ARightOneIsMeasuredInSlotEightAWrongOneIsABadBoy) {
     EXPECT_EQ(SlotRowOf(outcome.Out, 11), "") << "the report ends after the last routine";
 }
 
+TEST(Routines, TheHarnessCallsWithTheStackAlignedAsTheConventionPromises) {
+    const Outcome outcome = RunBench({"--report", "--routine", Routine("widen_on_aligned_stack")});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, 8));
+    ASSERT_EQ(cells.size(), 7u) << outcome.Out;
+    for (int k = 3; k < 7; ++k) EXPECT_TRUE(IsCount(cells[k])) << cells[k];
+}
+
 TEST(Routines, TheJsonNamesFileSymbolAndPlaceAndCompareMatchesByLabel) {
     e2e::TempFolder folder;
     const std::string old = folder.Path() + "/old.json", now = folder.Path() + "/new.json";

@@ -61,3 +61,19 @@ EXPORT void long_label(uint16_t* destination, const uint8_t* source, uint32_t co
     Widen(destination, source, count);
 }
 EXPORT const char long_label_label[] = "Test / a label of 31 characters";
+
+#if defined(__x86_64__)
+/* Right only where the stack was 16-byte aligned before the call, as System V promises
+ * (the return address makes it 8 past a line at entry); otherwise it writes nothing, which
+ * reads Bad Boy. Code that keeps SSE values on the stack would fault instead. */
+__asm__(".text\n"
+        ".globl widen_on_aligned_stack\n"
+        ".type widen_on_aligned_stack, @function\n"
+        "widen_on_aligned_stack:\n"
+        "    lea 8(%rsp), %rax\n"
+        "    test $15, %al\n"
+        "    jnz 1f\n"
+        "    jmp widen_right@PLT\n"
+        "1:  ret\n"
+        ".size widen_on_aligned_stack, . - widen_on_aligned_stack\n");
+#endif
