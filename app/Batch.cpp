@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
+#include "app/PrintableText.h"
+#include "app/Routines.h"
 #include "app/SharedState.h"
 #include "bench/SlotTable.h"
 #include "bench/SteadyFigure.h"
@@ -83,6 +85,18 @@ nlohmann::json SteadyJson(const SteadyFigure* figure) {
     return record;
 }
 
+// Where a slot's routine came from, for a routine of a library: its file and symbol as the
+// command line named them, and where it lies against the 64-byte lines.
+nlohmann::json RoutineJson(int number, const BenchSlot& slot) {
+    const LoadedRoutine* routine = RoutineInSlot(number);
+    if (routine == nullptr || slot.Code == nullptr) return nullptr;
+    return {
+        {"file", EscapedBytes(routine->File.data())},
+        {"symbol", EscapedBytes(routine->Symbol.data())},
+        {"mod_64", reinterpret_cast<std::uintptr_t>(slot.Code->Routine) % 64},
+    };
+}
+
 nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& results, const SteadyFigure* figure) {
     const SlotStatus summary = SlotSummary(results);
     nlohmann::json readings = nlohmann::json::array();
@@ -97,6 +111,7 @@ nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& re
         {"status", StatusName(summary)},
         {"readings", readings},
         {"steady", SteadyJson(summary == StatusMeasured ? figure : nullptr)},
+        {"routine", RoutineJson(number, slot)},
     };
 }
 
@@ -106,7 +121,7 @@ std::array<SteadyFigure, SlotCount> MeasureSlots(std::uint32_t budgetMs, SteadyR
     std::array<int, SlotCount> slotOf{};
     std::uint32_t count = 0;
     for (int s = 0; s < SlotCount; ++s) {
-        const BenchSlot& slot = SlotTable[static_cast<std::size_t>(s)];
+        const BenchSlot& slot = PassSlotTable[static_cast<std::size_t>(s)];
         if (slot.Code == nullptr || SlotSummary(PassResults[static_cast<std::size_t>(s)]) != StatusMeasured) continue;
         slotOf[count] = s;
         batches[count++] = slot.Code->Batch;
@@ -148,7 +163,7 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
     };
     // The sets the slots need, each once, as this machine can run them.
     nlohmann::json features = nlohmann::json::object();
-    for (const BenchSlot& slot : SlotTable)
+    for (const BenchSlot& slot : PassSlotTable)
         if (slot.Code != nullptr && slot.Feature != InstructionSet::None)
             features[InstructionSetName(slot.Feature)] = Has(UsableInstructionSets, slot.Feature);
     document["features"] = features;
@@ -163,7 +178,7 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
                           {"cycles_per_store", run.StoreFloor}};
     nlohmann::json slots = nlohmann::json::array();
     for (std::size_t s = 0; s < SlotCount; ++s)
-        slots.push_back(SlotJson(static_cast<int>(s) + 1, SlotTable[s], PassResults[s], &figures[s]));
+        slots.push_back(SlotJson(static_cast<int>(s) + 1, PassSlotTable[s], PassResults[s], &figures[s]));
     document["slots"] = slots;
     return document.dump(2) + "\n";
 }
@@ -184,6 +199,7 @@ bool WriteStandardOutput(const std::string& text) {
 int RunBatch(BatchFormat format, std::uint32_t steadyMs) {
     platform::StartMemoryConsole();
     StartUp();
+    AdmitRoutines(TellOnStandardError);
     const WarmUpResult warmUp = WarmUpProcessor();
     RunPassAndCapture();
     const std::string text = format == BatchFormat::Report ? ReportText() : JsonText(steadyMs, warmUp);

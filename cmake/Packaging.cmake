@@ -6,6 +6,8 @@ elseif(TARGET quendle)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/screens/TESTHELP.POP ${PROJECT_SOURCE_DIR}/screens/TESTINFO.POP
         DESTINATION ${QUENDLE_INSTALL_DATADIR})
+# The declaration a routine for --routine is written against.
+install(FILES ${PROJECT_SOURCE_DIR}/include/quendle/routine.h DESTINATION ${QUENDLE_INSTALL_INCLUDEDIR}/quendle)
 
 if(WIN32)
   # Notepad of the older systems shows LF-only text as one line.

@@ -118,6 +118,33 @@ std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t s
 HANDLE GetCurrentProcess();
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
 
+// Libraries of routines (kernel32; dlopen and dlsym on POSIX). Names are UTF-8.
+// LoadLibraryA: null where the file is no library this process can load.
+HMODULE LoadLibraryA(const char* fileName);
+// Null where the library exports no such name.
+void* GetProcAddress(HMODULE module, const char* name);
+bool FreeLibrary(HMODULE module);
+// The size in bytes that the library's symbol table gives the symbol starting at address
+// (ELF's st_size); 0 where the format keeps none (a DLL's exports) or none starts there.
+std::uint32_t SymbolSize(const void* address);
+
+// A call made once in another process, so that a fault or a hang in it cannot reach this
+// one. On POSIX a fork calls call(context); on Windows the program's own file is started
+// again (CreateProcessW) with the hidden option --probe-routine and argument, and that
+// process makes the call. A child still running after timeoutMs is ended.
+enum class ProbeEnd : std::uint8_t { Returned, Crashed, IllegalInstruction, Hung, Exited, NotStarted };
+struct ProbeOutcome {
+    ProbeEnd End;
+    std::uint32_t Detail;  // Crashed, IllegalInstruction: the signal or exception code; Exited: the status
+};
+ProbeOutcome ProbeInChild(const char* argument, void (*call)(const void* context), const void* context,
+                          std::uint32_t timeoutMs);
+// In the process that a probe started: a fault ends it at once with the fault's own code,
+// with no error box or debugger in between.
+void PrepareProbeChild();
+// A fault's name for a message: "SIGSEGV", "STATUS_ACCESS_VIOLATION"; "exit status 3".
+const char* ProbeDetailName(const ProbeOutcome& outcome);
+
 // Core clock cycles of the calling thread, where user space may count them (Linux perf
 // events): Open answers false where the platform or the machine gives no such counter,
 // and Read is valid only after it answered true.

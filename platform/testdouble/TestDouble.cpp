@@ -469,6 +469,50 @@ std::uint32_t GetModuleFileNameA(HMODULE module, char* fileName, std::uint32_t s
 
 HANDLE GetCurrentProcess() { return testdouble::ProcessHandle; }
 
+HMODULE LoadLibraryA(const char* fileName) {
+    const auto found = Get().Libraries.find(fileName);
+    if (found == Get().Libraries.end()) return nullptr;
+    ++Get().LoadedLibraries;
+    return &found->second;
+}
+
+void* GetProcAddress(HMODULE module, const char* name) {
+    if (module == nullptr) return nullptr;
+    const auto& symbols = static_cast<testdouble::FakeLibrary*>(module)->Symbols;
+    const auto found = symbols.find(name);
+    return found == symbols.end() ? nullptr : const_cast<void*>(found->second);
+}
+
+bool FreeLibrary(HMODULE module) {
+    if (module == nullptr) return false;
+    --Get().LoadedLibraries;
+    return true;
+}
+
+std::uint32_t SymbolSize(const void* address) {
+    const auto found = Get().SymbolSizes.find(address);
+    return found == Get().SymbolSizes.end() ? 0 : found->second;
+}
+
+ProbeOutcome ProbeInChild(const char* argument, void (*call)(const void*), const void* context, std::uint32_t) {
+    Get().Probes.push_back(argument);
+    if (Get().ProbeAnswers.empty()) {
+        call(context);
+        return {ProbeEnd::Returned, 0};
+    }
+    const ProbeOutcome outcome = Get().ProbeAnswers.front();
+    Get().ProbeAnswers.pop_front();
+    return outcome;
+}
+
+void PrepareProbeChild() {}
+
+const char* ProbeDetailName(const ProbeOutcome& outcome) {
+    static std::string text;
+    text = (outcome.End == ProbeEnd::Exited ? "exit status " : "signal ") + std::to_string(outcome.Detail);
+    return text.c_str();
+}
+
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     if (process != testdouble::ProcessHandle) return false;
     Get().PriorityChanges.push_back(priorityClass);

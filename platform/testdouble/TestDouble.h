@@ -23,6 +23,11 @@ struct FakeFile {
     std::uint32_t Links = 1;       // names the file has; the double holds only this one
 };
 
+// A library by its file name: the names it exports and their addresses.
+struct FakeLibrary {
+    std::map<std::string, const void*> Symbols;
+};
+
 struct MessageBoxCall {
     std::string Text;
     std::string Caption;
@@ -96,6 +101,14 @@ struct State {
     std::vector<std::uint32_t> PriorityChanges;
     bool RefuseHighPriority = false;  // as for a user without the right to raise it
     bool ClipboardUnconfirmed = false;  // as the terminal's clipboard, which answers nothing
+
+    // Libraries by file name; the sizes a symbol table gives symbols, by address.
+    std::map<std::string, FakeLibrary> Libraries;
+    std::map<const void*, std::uint32_t> SymbolSizes;
+    int LoadedLibraries = 0;  // loaded and not yet freed
+    // How the probes end, in order; with none queued the call is made here and returns.
+    std::deque<platform::ProbeOutcome> ProbeAnswers;
+    std::vector<std::string> Probes;  // each probe's argument
 
     bool MemoryConsoleStarted = false;
     // What WriteStandardOutput took, and how it answers.
