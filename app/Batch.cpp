@@ -1,13 +1,14 @@
 #include "app/Batch.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Driver.h"
+#include "app/PrintableText.h"
+#include "app/Routines.h"
 #include "app/SharedState.h"
 #include "bench/SlotTable.h"
 #include "bench/SteadyFigure.h"
@@ -84,6 +85,18 @@ nlohmann::json SteadyJson(const SteadyFigure* figure) {
     return record;
 }
 
+// Where a slot's routine came from, for a routine of a library: its file and symbol as the
+// command line named them, and where it lies against the 64-byte lines.
+nlohmann::json RoutineJson(int number, const BenchSlot& slot) {
+    const LoadedRoutine* routine = RoutineInSlot(number);
+    if (routine == nullptr || slot.Code == nullptr) return nullptr;
+    return {
+        {"file", EscapedBytes(routine->File.data())},
+        {"symbol", EscapedBytes(routine->Symbol.data())},
+        {"mod_64", reinterpret_cast<std::uintptr_t>(slot.Code->Routine) % 64},
+    };
+}
+
 nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& results, const SteadyFigure* figure) {
     const SlotStatus summary = SlotSummary(results);
     nlohmann::json readings = nlohmann::json::array();
@@ -98,6 +111,7 @@ nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& re
         {"status", StatusName(summary)},
         {"readings", readings},
         {"steady", SteadyJson(summary == StatusMeasured ? figure : nullptr)},
+        {"routine", RoutineJson(number, slot)},
     };
 }
 
@@ -107,7 +121,7 @@ std::array<SteadyFigure, SlotCount> MeasureSlots(std::uint32_t budgetMs, SteadyR
     std::array<int, SlotCount> slotOf{};
     std::uint32_t count = 0;
     for (int s = 0; s < SlotCount; ++s) {
-        const BenchSlot& slot = SlotTable[static_cast<std::size_t>(s)];
+        const BenchSlot& slot = PassSlotTable[static_cast<std::size_t>(s)];
         if (slot.Code == nullptr || SlotSummary(PassResults[static_cast<std::size_t>(s)]) != StatusMeasured) continue;
         slotOf[count] = s;
         batches[count++] = slot.Code->Batch;
@@ -149,7 +163,7 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
     };
     // The sets the slots need, each once, as this machine can run them.
     nlohmann::json features = nlohmann::json::object();
-    for (const BenchSlot& slot : SlotTable)
+    for (const BenchSlot& slot : PassSlotTable)
         if (slot.Code != nullptr && slot.Feature != InstructionSet::None)
             features[InstructionSetName(slot.Feature)] = Has(UsableInstructionSets, slot.Feature);
     document["features"] = features;
@@ -164,26 +178,28 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
                           {"cycles_per_store", run.StoreFloor}};
     nlohmann::json slots = nlohmann::json::array();
     for (std::size_t s = 0; s < SlotCount; ++s)
-        slots.push_back(SlotJson(static_cast<int>(s) + 1, SlotTable[s], PassResults[s], &figures[s]));
+        slots.push_back(SlotJson(static_cast<int>(s) + 1, PassSlotTable[s], PassResults[s], &figures[s]));
     document["slots"] = slots;
     return document.dump(2) + "\n";
 }
 
 bool WriteStandardOutput(const std::string& text) {
-    errno = 0;
-    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-    if (written == text.size() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    const int error = errno;
+    char reason[160] = "";
+    switch (platform::WriteStandardOutput(text.data(), text.size(), reason, sizeof reason)) {
+    case platform::OutputResult::Written: return true;
     // Whoever read the output has stopped (head, a closed pager): no error of ours.
-    if (error == EPIPE) platform::ExitProcess(ClosedPipeStatus);
+    case platform::OutputResult::ReaderGone: platform::ExitProcess(ClosedPipeStatus);
+    case platform::OutputResult::Failed: break;
+    }
     std::fprintf(stderr, "quendle: standard output did not take the results: %s\n",
-                 error != 0 ? std::strerror(error) : "write error");
+                 reason[0] != '\0' ? reason : "write error");
     return false;
 }
 
 int RunBatch(BatchFormat format, std::uint32_t steadyMs) {
     platform::StartMemoryConsole();
     StartUp();
+    AdmitRoutines(TellOnStandardError);
     const WarmUpResult warmUp = WarmUpProcessor();
     RunPassAndCapture();
     const std::string text = format == BatchFormat::Report ? ReportText() : JsonText(steadyMs, warmUp);

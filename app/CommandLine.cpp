@@ -18,7 +18,9 @@ struct OptionEntry {
     const char* OperandNames;  // how the refusal names them
 };
 
-constexpr std::array<OptionEntry, 7> Options{{
+constexpr std::string_view RoutineOption = "--routine";
+
+constexpr std::array<OptionEntry, 8> Options{{
     {"--help", RunMode::Help, 0, nullptr},
     {"-h", RunMode::Help, 0, nullptr},
     {"--version", RunMode::Version, 0, nullptr},
@@ -26,6 +28,7 @@ constexpr std::array<OptionEntry, 7> Options{{
     {"--json", RunMode::Json, 0, nullptr},
     {"--compare", RunMode::Compare, 2, "two file names, OLD.json NEW.json"},
     {"--budget", RunMode::Budget, 1, "a time in milliseconds, 100 to 60000"},
+    {"--probe-routine", RunMode::ProbeRoutine, 1, "PATH:SYMBOL"},
 }};
 
 // Two options that make one mode together, in either order.
@@ -52,13 +55,20 @@ std::array<char, 200> RefusalText{};
 
 CommandLine Refuse(const char* format, const char* argument, const char* more = "") {
     std::snprintf(RefusalText.data(), RefusalText.size(), format, argument, more);
-    return {RunMode::Refused, RefusalText.data(), {nullptr, nullptr}, 0};
+    return {RunMode::Refused, RefusalText.data(), {nullptr, nullptr}, 0, {}, 0};
 }
 
 const OptionEntry* FindOption(std::string_view name) {
     for (const OptionEntry& entry : Options)
         if (entry.Name == name) return &entry;
     return nullptr;
+}
+
+bool IsOption(std::string_view name) { return name == RoutineOption || FindOption(name) != nullptr; }
+
+// The modes that run a pass, which routines may join.
+constexpr bool TakesRoutines(RunMode mode) {
+    return mode == RunMode::Interactive || mode == RunMode::Report || mode == RunMode::Json;
 }
 
 RunMode Paired(RunMode one, RunMode other) {
@@ -75,7 +85,7 @@ const char UsageText[] =
     "Each routine of the table is timed four times with the time-stamp counter (cycles per\n"
     "call, the cost of an empty loop taken away) in a 90 x 40 text console.\n"
     "\n"
-    "Usage: quendle [option]\n"
+    "Usage: quendle [option] [--routine PATH:SYMBOL]...\n"
     "  (no option)   the interactive bench in this terminal\n"
     "  --report      one pass without a terminal; print the results as the C key copies them\n"
     "  --json        one pass without a terminal; print the results as one JSON document,\n"
@@ -86,6 +96,10 @@ const char UsageText[] =
     "                compare two runs saved with --json, slot by slot: faster, slower, the\n"
     "                same, or unsure where a run was too noisy to tell; with --json as\n"
     "                well, the comparison as JSON\n"
+    "  --routine PATH:SYMBOL\n"
+    "                time your own routine too: SYMBOL of the shared library (or DLL) PATH,\n"
+    "                as include/quendle/routine.h declares it, in the next free slot; up to\n"
+    "                9 times, with no option, --report or --json\n"
     "  --version     print the version and the build\n"
     "  -h, --help    print this text\n"
     "\n"
@@ -102,10 +116,24 @@ const char* VersionText() {
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
-    CommandLine line{RunMode::Interactive, nullptr, {nullptr, nullptr}, SteadyBudgetMs};
+    CommandLine line{RunMode::Interactive, nullptr, {nullptr, nullptr}, SteadyBudgetMs, {}, 0};
+    int routines = 0;
+    for (int i = 1; i < argc; ++i) routines += argv[i] == RoutineOption;
+    if (routines > UserSlotCount) {
+        std::snprintf(RefusalText.data(), RefusalText.size(), "quendle: %d routines for the %d free slots of the table (see quendle --help)",
+                      routines, UserSlotCount);
+        return {RunMode::Refused, RefusalText.data(), {nullptr, nullptr}, 0, {}, 0};
+    }
     int options = 0;
     for (int i = 1; i < argc; ++options) {
         const char* name = argv[i++];
+        if (name == RoutineOption) {
+            if (i >= argc || IsOption(argv[i]))
+                return Refuse("quendle: '%s' takes PATH:SYMBOL, a library and the routine it exports (see quendle --help)", name);
+            line.Routines[static_cast<std::size_t>(line.RoutineCount++)] = argv[i++];
+            --options;
+            continue;
+        }
         const OptionEntry* entry = FindOption(name);
         if (entry == nullptr && name[0] == '-')
             return Refuse("quendle: unknown option '%s' (see quendle --help)", name);
@@ -117,7 +145,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             return Refuse("quendle: one option at a time, not '%s' as well (see quendle --help)", name);
         // An option where a file name belongs means the names are missing.
         for (int k = 0; k < entry->Operands; ++k, ++i) {
-            if (i >= argc || FindOption(argv[i]) != nullptr)
+            if (i >= argc || IsOption(argv[i]))
                 return Refuse("quendle: '%s' takes %s (see quendle --help)", name, entry->OperandNames);
             if (entry->Mode == RunMode::Budget) {
                 line.SteadyMs = BudgetOf(argv[i]);
@@ -130,6 +158,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         line.Mode = mode;
     }
     if (line.Mode == RunMode::Budget) return Refuse("quendle: '%s' goes with --json (see quendle --help)", "--budget");
+    if (line.RoutineCount > 0 && !TakesRoutines(line.Mode))
+        return Refuse("quendle: '%s' goes with --report, --json or no option (see quendle --help)", "--routine");
     return line;
 }
 

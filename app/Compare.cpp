@@ -103,6 +103,7 @@ struct ComparedSlot {
     double Limit;     // how far the ratio may stray from 1 within the runs' noise
     bool Controlled;  // the other slots' median ratio was there to compare with
     double Shift;     // that median
+    int OldNumber;    // the old run's slot of the routine; 0 where it had none
 };
 
 // ---- Reading and checking a document ----
@@ -219,6 +220,7 @@ constexpr std::array<KeyRule, 5> RunKeys{{
     {"date", Kind::Text}, {"os", Kind::Text}, {"cpu", Kind::Text}, {"core_cycles", Kind::Truth}, {"slots", Kind::List},
 }};
 constexpr std::array<KeyRule, 3> SlotKeys{{{"number", Kind::Whole}, {"label", Kind::Text}, {"status", Kind::Text}}};
+constexpr std::array<KeyRule, 3> RoutineKeys{{{"file", Kind::Text}, {"symbol", Kind::Text}, {"mod_64", Kind::Whole}}};
 constexpr std::array<KeyRule, 5> SteadyKeys{{
     {"tsc", Kind::Whole},
     {"chain", Kind::Whole},
@@ -227,7 +229,13 @@ constexpr std::array<KeyRule, 5> SteadyKeys{{
     {"uncertainty", Kind::Number},
 }};
 
-std::string Quoted(const std::string& text) { return "\"" + Printable(text) + "\""; }
+// Appended, not built with operator+: GCC 12 at -O3 warns falsely on the insert that one does.
+std::string Quoted(const std::string& text) {
+    std::string quoted(1, '"');
+    quoted += Printable(text);
+    quoted += '"';
+    return quoted;
+}
 
 template <std::size_t N>
 std::string CheckKeys(const Json& object, const std::array<KeyRule, N>& rules, const std::string& where) {
@@ -282,6 +290,12 @@ std::string ReadSlot(const Json& slot, std::size_t index, RunDocument& run) {
     target.Listed = true;
     target.Status = known->Status;
     target.Label = slot["label"].get<std::string>();
+    // A routine from a library names where it came from; older runs have no such key.
+    if (slot.contains("routine") && !slot["routine"].is_null()) {
+        if (!slot["routine"].is_object()) return where + "\"routine\" is not an object";
+        if (std::string fault = CheckKeys(slot["routine"], RoutineKeys, where + "\"routine\": "); !fault.empty())
+            return fault;
+    }
     if (target.Status != RunStatus::Measured) return {};
     return ReadSteady(slot, target.Steady, where);
 }
@@ -343,7 +357,7 @@ constexpr double MinChange(Clock clock) { return clock == Clock::Core ? MinChang
 
 // The rules without the other slots: what the two runs of this slot say on their own.
 ComparedSlot CompareSlot(int number, const SlotRun& old, const SlotRun& now, Clock clock) {
-    ComparedSlot row{number, &old, &now, Verdict::Same, false, false, 1.0, MinChange(clock), false, 1.0};
+    ComparedSlot row{number, &old, &now, Verdict::Same, false, false, 1.0, MinChange(clock), false, 1.0, number};
     const auto either = [&](RunStatus status) { return old.Status == status || now.Status == status; };
     if (either(RunStatus::BadBoy)) row.Outcome = Verdict::BadBoy;
     else if (either(RunStatus::NotAvailable)) row.Outcome = Verdict::NotAvailable;
@@ -388,12 +402,63 @@ void ApplyControls(std::vector<ComparedSlot>& rows) {
     }
 }
 
+// Which old slot each new one is compared with: the slot of the same number where it has
+// the same label; else one of the same label, so that a routine compared with itself is
+// found whichever free slot it took in each run; else the slot of the same number, for a
+// routine that changed its label.
+std::array<int, RunSlots + 1> MatchSlots(const RunDocument& old, const RunDocument& now) {
+    std::array<int, RunSlots + 1> oldOf{};
+    std::array<bool, RunSlots + 1> taken{};
+    const auto filled = [](const SlotRun& slot) { return slot.Listed && slot.Status != RunStatus::Empty; };
+    for (int s = 1; s <= RunSlots; ++s)
+        if (filled(now.Slots[s]) && filled(old.Slots[s]) && old.Slots[s].Label == now.Slots[s].Label) {
+            oldOf[s] = s;
+            taken[s] = true;
+        }
+    // A label names one routine only where each run has it once.
+    const auto count = [&](const RunDocument& run, const std::string& label) {
+        int n = 0;
+        for (int s = 1; s <= RunSlots; ++s) n += filled(run.Slots[s]) && run.Slots[s].Label == label;
+        return n;
+    };
+    for (int s = 1; s <= RunSlots; ++s) {
+        if (oldOf[s] != 0 || !filled(now.Slots[s])) continue;
+        const std::string& label = now.Slots[s].Label;
+        if (count(now, label) != 1 || count(old, label) != 1) continue;
+        for (int o = 1; o <= RunSlots; ++o)
+            if (!taken[o] && filled(old.Slots[o]) && old.Slots[o].Label == label) {
+                oldOf[s] = o;
+                taken[o] = true;
+            }
+    }
+    for (int s = 1; s <= RunSlots; ++s)
+        if (oldOf[s] == 0 && !taken[s]) {
+            oldOf[s] = s;
+            taken[s] = true;
+        }
+    return oldOf;
+}
+
+const SlotRun NoSlot{true, RunStatus::Empty, {}, {}};
+
 std::vector<ComparedSlot> CompareSlots(const RunDocument& old, const RunDocument& now, Clock clock) {
     std::vector<ComparedSlot> rows;
+    const std::array<int, RunSlots + 1> oldOf = MatchSlots(old, now);
+    std::array<bool, RunSlots + 1> compared{};
     for (int s = 1; s <= RunSlots; ++s) {
-        if (old.Slots[s].Status == RunStatus::Empty && now.Slots[s].Status == RunStatus::Empty) continue;
-        rows.push_back(CompareSlot(s, old.Slots[s], now.Slots[s], clock));
+        const int o = oldOf[s];
+        const SlotRun& before = o != 0 ? old.Slots[o] : NoSlot;
+        if (o != 0) compared[o] = true;
+        if (before.Status == RunStatus::Empty && now.Slots[s].Status == RunStatus::Empty) continue;
+        rows.push_back(CompareSlot(s, before, now.Slots[s], clock));
+        rows.back().OldNumber = o;
     }
+    // Old slots that no new one took: measured in the old run only.
+    for (int o = 1; o <= RunSlots; ++o)
+        if (!compared[o] && old.Slots[o].Status != RunStatus::Empty) {
+            auto at = std::find_if(rows.begin(), rows.end(), [o](const ComparedSlot& row) { return row.Number > o; });
+            rows.insert(at, CompareSlot(o, old.Slots[o], NoSlot, clock));
+        }
     if (old.Cpu == now.Cpu) ApplyControls(rows);
     return rows;
 }
@@ -491,6 +556,11 @@ std::string ComparisonText(const RunDocument& old, const RunDocument& now, Clock
         if (row.Old->Listed && row.New->Listed && row.Old->Status != RunStatus::Empty &&
             row.New->Status != RunStatus::Empty && row.Old->Label != row.New->Label)
             notes += Line("Slot " + std::string(number.data()) + " held \"" + row.Old->Label + "\" in the old run.");
+        if (row.OldNumber != 0 && row.OldNumber != row.Number) {
+            std::array<char, 8> oldNumber{};
+            std::snprintf(oldNumber.data(), oldNumber.size(), "%02d", row.OldNumber);
+            notes += Line("Slot " + std::string(number.data()) + " was slot " + oldNumber.data() + " in the old run.");
+        }
         if (row.Outcome == Verdict::UnsureShift)
             notes += Line("Slot " + std::string(number.data()) + ": the other quiet slots moved by " +
                           Fixed(row.Shift, "%.3f") + " as well.");

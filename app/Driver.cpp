@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/Routines.h"
 #include "app/ScreenFilePlaces.h"
 #include "app/SharedState.h"
 #include "bench/NumberFormat.h"
@@ -79,6 +80,7 @@ void RunPassAndCapture() {
 
 int RunProgram() {
     StartUp();
+    AdmitRoutines(TellInMessageBox);
     // The screen is up; the first pass waits until the core's clock is steady.
     WarmUpProcessor();
     for (;;) {

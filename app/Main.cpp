@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/Compare.h"
 #include "app/Driver.h"
+#include "app/Routines.h"
 #include "platform/Platform.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     int count = 0;
     char** arguments = platform::ProgramArguments(argc, argv, &count);
     const CommandLine line = ParseCommandLine(count, arguments);
+    if (const int refused = LoadRoutines(line); refused != 0) return refused;
     switch (line.Mode) {
     case RunMode::Interactive: platform::RunConsoleProgram(RunProgram);
     case RunMode::Help: return WriteStandardOutput(UsageText) ? 0 : 1;
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
     case RunMode::Json: return RunBatch(BatchFormat::Json, line.SteadyMs);
     case RunMode::Compare: return RunCompare(line.Files[0], line.Files[1], CompareFormat::Text);
     case RunMode::CompareJson: return RunCompare(line.Files[0], line.Files[1], CompareFormat::Json);
+    case RunMode::ProbeRoutine: return RunRoutineProbe(line.Files[0]);
     case RunMode::Budget:
     case RunMode::Refused: break;
     }

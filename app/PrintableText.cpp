@@ -1,5 +1,7 @@
 #include "app/PrintableText.h"
 
+#include "platform/Utf8.h"
+
 #include <array>
 #include <cstdint>
 
@@ -13,24 +15,11 @@ constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 // The code point at text[at] and the bytes it takes; Invalid and 1 for a byte that
 // starts no well-formed sequence (overlong forms and surrogates included).
 char32_t Decode(std::string_view text, std::size_t at, std::size_t& length) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    char32_t point = 0;
+    length = platform::DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()) + at, text.size() - at, &point);
+    if (length != 0) return point;
     length = 1;
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return lead;
-    std::size_t count = 0;
-    char32_t point = 0, least = 0;
-    if ((lead & 0xE0) == 0xC0) count = 2, point = lead & 0x1F, least = 0x80;
-    else if ((lead & 0xF0) == 0xE0) count = 3, point = lead & 0x0F, least = 0x800;
-    else if ((lead & 0xF8) == 0xF0) count = 4, point = lead & 0x07, least = 0x10000;
-    else return Invalid;
-    if (at + count > text.size()) return Invalid;
-    for (std::size_t i = 1; i < count; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return Invalid;
-        point = (point << 6) | (byte(i) & 0x3F);
-    }
-    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return Invalid;
-    length = count;
-    return point;
+    return Invalid;
 }
 
 struct Range {

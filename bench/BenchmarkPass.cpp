@@ -26,10 +26,12 @@ void RunBenchmarkPassOver(const SlotTableType& table) {
         const BenchSlot& slot = table[static_cast<std::size_t>(s - 1)];
         const int row = SlotRow(s);
         PutText(LabelColumn, row, slot.Label, static_cast<std::uint32_t>(std::strlen(slot.Label)));
-        if (slot.ProcSize != 0) ReportRowCount += 2;
+        // A routine from a library may come without a size: a blank, not a size of 0.
+        const bool sizeKnown = slot.ProcSize != 0 || slot.Code == nullptr;
+        if (slot.ProcSize != 0 || slot.Code != nullptr) ReportRowCount += 2;
         char sizeText[11];
         const int sizeLength = std::snprintf(sizeText, sizeof sizeText, "%u", slot.ProcSize);
-        PutText(ProcSizeColumn, row, sizeText, static_cast<std::uint32_t>(sizeLength));
+        if (sizeKnown) PutText(ProcSizeColumn, row, sizeText, static_cast<std::uint32_t>(sizeLength));
 
         SlotResults& results = PassResults[static_cast<std::size_t>(s - 1)];
         results = {0, {StatusEmpty, StatusEmpty, StatusEmpty, StatusEmpty}, {}};
@@ -63,6 +65,6 @@ void RunBenchmarkPassOver(const SlotTableType& table) {
     }
 }
 
-void RunBenchmarkPass() { RunBenchmarkPassOver(SlotTable); }
+void RunBenchmarkPass() { RunBenchmarkPassOver(PassSlotTable); }
 
 }  // namespace quendle

@@ -33,4 +33,6 @@ const SlotTableType SlotTable = {
     EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot,
 };
 
+SlotTableType PassSlotTable = SlotTable;
+
 }  // namespace quendle

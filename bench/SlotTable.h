@@ -35,7 +35,11 @@ struct BenchSlot {
 };
 
 using SlotTableType = std::array<BenchSlot, SlotCount>;
+// The built-in routines, and the free slots as "Here can be your advertisement".
 extern const SlotTableType SlotTable;
+// The table a pass measures: SlotTable with the routines of libraries in its free slots
+// (bench/UserSlots.h).
+extern SlotTableType PassSlotTable;
 
 extern "C" std::uint32_t EmptySlotEntry(std::uint32_t* cycleCell);
 

@@ -61,24 +61,30 @@ inline bool ConversionTargetIsRight() {
 // How often a window pair is measured again when it was plainly disturbed.
 constexpr int DisturbedRemeasures = 3;
 
-// One instance per timed slot, made by its row of the slot table. CpuLevel counts
-// extensions, so it cannot vouch for one in particular: the routine also needs its own
-// instruction set among the usable ones.
-template <std::uint16_t RequiredLevel, InstructionSet Needed, const TimedCode& Code>
-std::uint32_t TimeRoutine(std::uint32_t* cycleCell) {
-    if (CpuLevel < RequiredLevel || !Has(UsableInstructionSets, Needed)) return StatusNotAvailable;
+// The measurement of one slot's code, for the level and instruction set it needs.
+// CpuLevel counts extensions, so it cannot vouch for one in particular: the routine also
+// needs its own instruction set among the usable ones.
+inline std::uint32_t TimeCode(const TimedCode& code, std::uint16_t requiredLevel, InstructionSet needed,
+                              std::uint32_t* cycleCell) {
+    if (CpuLevel < requiredLevel || !Has(UsableInstructionSets, needed)) return StatusNotAvailable;
     LoopCount = TimedLoopCount;
     MarkConversionTarget();
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::HIGH_PRIORITY_CLASS);
-    Code.Windows();
+    code.Windows();
     // No routine costs less than nothing: an overhead window as long as the measured one
     // was disturbed (the process was preempted in it), so it is measured again.
-    for (int again = 0; NetCycles <= 0 && again < DisturbedRemeasures; ++again) Code.Windows();
+    for (int again = 0; NetCycles <= 0 && again < DisturbedRemeasures; ++again) code.Windows();
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::NORMAL_PRIORITY_CLASS);
     // A fast routine that writes the wrong words must not win.
     if (!ConversionTargetIsRight()) return StatusBadBoy;
     *cycleCell = DivideNetCycles(NetCycles, LoopCount);
     return StatusMeasured;
+}
+
+// One instance per timed slot, made by its row of the slot table.
+template <std::uint16_t RequiredLevel, InstructionSet Needed, const TimedCode& Code>
+std::uint32_t TimeRoutine(std::uint32_t* cycleCell) {
+    return TimeCode(Code, RequiredLevel, Needed, cycleCell);
 }
 
 }  // namespace quendle

@@ -1,7 +1,9 @@
 // Cycles per call of the routines under test on this machine: the bench's four-reading
 // harness as a pass uses it, the steady figure beside it with its noise and quiet mark,
 // memcpy of the same 14400 bytes as a yardstick, then Google Benchmark for comparison.
-// --budget MS sets each steady run's time, as quendle --json --budget does.
+// --budget MS sets each steady run's time, as quendle --json --budget does; --routine
+// PATH:SYMBOL, as often as the bench takes it, adds a routine of a library in the next free
+// slot.
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
 
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/CommandLine.h"
+#include "app/Routines.h"
 #include "app/SharedState.h"
 #include "bench/Conversion.h"
 #include "bench/SlotTable.h"
@@ -160,13 +164,45 @@ std::uint32_t TakeBudget(int& argc, char** argv) {
     return budget;
 }
 
+// Every --routine PATH:SYMBOL, taken out of the arguments and read by the bench's own
+// command line: the routines in order, or a refusal (status 2).
+bool TakeRoutines(int& argc, char** argv, quendle::CommandLine& line) {
+    std::array<const char*, 2 * quendle::UserSlotCount + 4> own{"quendle_benchmarks"};
+    int count = 1;
+    for (int i = 1; i < argc;) {
+        if (std::strcmp(argv[i], "--routine") != 0) {
+            ++i;
+            continue;
+        }
+        const int taken = i + 1 < argc ? 2 : 1;
+        for (int k = 0; k < taken; ++k)
+            if (count < static_cast<int>(own.size())) own[static_cast<std::size_t>(count++)] = argv[i + k];
+            else count = static_cast<int>(own.size()) + 1;
+        for (int k = i; k + taken <= argc; ++k) argv[k] = argv[k + taken];
+        argc -= taken;
+    }
+    if (count > static_cast<int>(own.size())) {
+        std::fprintf(stderr, "quendle_benchmarks: more routines than the %d free slots\n", quendle::UserSlotCount);
+        return false;
+    }
+    line = quendle::ParseCommandLine(count, own.data());
+    if (line.Mode == quendle::RunMode::Refused) {
+        std::fprintf(stderr, "%s\n", line.Refusal);
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     const std::uint32_t budgetMs = TakeBudget(argc, argv);
+    quendle::CommandLine line{};
+    if (!TakeRoutines(argc, argv, line) || quendle::LoadRoutines(line) != 0) return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // Every extension counted, so only the processor's own report can refuse a routine.
     CpuLevel = 7;
+    quendle::AdmitRoutines(quendle::TellOnStandardError);
     const quendle::WarmUpResult warmUp = quendle::WarmUpProcessor();
     std::printf("Warm-up: %u steps of about 1 ms, the clock %s\n\n", warmUp.Steps,
                 warmUp.Settled ? "settled" : "still moving at the bound");
@@ -176,7 +212,7 @@ int main(int argc, char** argv) {
     std::printf("%-33s %7s %8s %8s %8s %8s\n", "slot", "min", "median", "max", "spr med", "spr max");
     std::array<bool, quendle::SlotCount> measured{};
     for (int s = 0; s < quendle::SlotCount; ++s) {
-        const quendle::BenchSlot& slot = quendle::SlotTable[static_cast<std::size_t>(s)];
+        const quendle::BenchSlot& slot = quendle::PassSlotTable[static_cast<std::size_t>(s)];
         if (slot.Code != nullptr) measured[static_cast<std::size_t>(s)] = ReportFourReadings(slot, s + 1);
     }
 
@@ -187,7 +223,7 @@ int main(int argc, char** argv) {
     for (int s = 0; s < quendle::SlotCount; ++s) {
         if (!measured[static_cast<std::size_t>(s)]) continue;
         slotOf[count] = s;
-        batches[count++] = quendle::SlotTable[static_cast<std::size_t>(s)].Code->Batch;
+        batches[count++] = quendle::PassSlotTable[static_cast<std::size_t>(s)].Code->Batch;
     }
     batches[count++] = MemcpyBatch;
     std::array<std::array<quendle::SteadyFigure, SteadyRuns>, quendle::SlotCount + 1> runs{};
@@ -209,7 +245,7 @@ int main(int argc, char** argv) {
                 "contnd", "uncert", "/memcpy", "mod 64");
     const SteadySummary memcpyFigure = Summarise(runs[count - 1]);
     for (std::uint32_t i = 0; i + 1 < count; ++i) {
-        const quendle::BenchSlot& slot = quendle::SlotTable[static_cast<std::size_t>(slotOf[i])];
+        const quendle::BenchSlot& slot = quendle::PassSlotTable[static_cast<std::size_t>(slotOf[i])];
         char name[40];
         std::snprintf(name, sizeof name, "%2d %s", slotOf[i] + 1, slot.Label);
         ReportSteady(name, Summarise(runs[i]), memcpyFigure.Chain, reinterpret_cast<std::uintptr_t>(slot.Code->Routine));

@@ -1,9 +1,13 @@
 # Install rules and the packages: a .deb on Linux, a .zip on Windows (`cpack` in the build).
-if(TARGET quendle)
+if(TARGET quendle_shipped)
+  install(PROGRAMS ${QUENDLE_PROGRAM} DESTINATION ${QUENDLE_INSTALL_BINDIR})
+elseif(TARGET quendle)
   install(TARGETS quendle RUNTIME DESTINATION ${QUENDLE_INSTALL_BINDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/screens/TESTHELP.POP ${PROJECT_SOURCE_DIR}/screens/TESTINFO.POP
         DESTINATION ${QUENDLE_INSTALL_DATADIR})
+# The declaration a routine for --routine is written against.
+install(FILES ${PROJECT_SOURCE_DIR}/include/quendle/routine.h DESTINATION ${QUENDLE_INSTALL_INCLUDEDIR}/quendle)
 
 if(WIN32)
   # Notepad of the older systems shows LF-only text as one line.

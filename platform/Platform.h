@@ -38,7 +38,9 @@ bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length
 // console (a file or a pipe).
 bool GetConsoleMode(HANDLE console, std::uint32_t* mode);
 
-// Files (kernel32). WriteFile also writes to the standard output handle.
+// Files (kernel32). WriteFile also writes to the standard output handle; where that is a
+// real console on Windows it takes UTF-8 (a sequence cut between two calls is completed by
+// the next) and shows the characters.
 HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t shareMode,
                    std::uint32_t creation, std::uint32_t attributes);
 bool ReadFile(HANDLE file, void* buffer, std::uint32_t count, std::uint32_t* read);
@@ -83,6 +85,8 @@ bool CloseClipboard();
 bool ClipboardTookText();
 HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes);
 void* GlobalLock(HGLOBAL block);
+// True when a lock of the block was released, whether or not others remain (the
+// Windows call's own result tells those apart, and a failure only by its error code).
 bool GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // null when freed
 
@@ -120,6 +124,33 @@ HANDLE GetCurrentProcess();
 char** ProgramArguments(int argc, char** argv, int* count);
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
 
+// Libraries of routines (kernel32; dlopen and dlsym on POSIX). Names are UTF-8.
+// LoadLibraryA: null where the file is no library this process can load.
+HMODULE LoadLibraryA(const char* fileName);
+// Null where the library exports no such name.
+void* GetProcAddress(HMODULE module, const char* name);
+bool FreeLibrary(HMODULE module);
+// The size in bytes that the library's symbol table gives the symbol starting at address
+// (ELF's st_size); 0 where the format keeps none (a DLL's exports) or none starts there.
+std::uint32_t SymbolSize(const void* address);
+
+// A call made once in another process, so that a fault or a hang in it cannot reach this
+// one. On POSIX a fork calls call(context); on Windows the program's own file is started
+// again (CreateProcessW) with the hidden option --probe-routine and argument, and that
+// process makes the call. A child still running after timeoutMs is ended.
+enum class ProbeEnd : std::uint8_t { Returned, Crashed, IllegalInstruction, Hung, Exited, NotStarted };
+struct ProbeOutcome {
+    ProbeEnd End;
+    std::uint32_t Detail;  // Crashed, IllegalInstruction: the signal or exception code; Exited: the status
+};
+ProbeOutcome ProbeInChild(const char* argument, void (*call)(const void* context), const void* context,
+                          std::uint32_t timeoutMs);
+// In the process that a probe started: a fault ends it at once with the fault's own code,
+// with no error box or debugger in between.
+void PrepareProbeChild();
+// A fault's name for a message: "SIGSEGV", "STATUS_ACCESS_VIOLATION"; "exit status 3".
+const char* ProbeDetailName(const ProbeOutcome& outcome);
+
 // Core clock cycles of the calling thread, where user space may count them (Linux perf
 // events): Open answers false where the platform or the machine gives no such counter,
 // and Read is valid only after it answered true.
@@ -137,9 +168,19 @@ void StartMemoryConsole();
 bool QueryPerformanceCounter(std::int64_t* count);
 bool QueryPerformanceFrequency(std::int64_t* frequency);
 
-// Console text (the OEM code page) as UTF-8 (on Windows MultiByteToWideChar with
-// CP_OEMCP, then WideCharToMultiByte with CP_UTF8): the bytes written into out, with no
-// terminating zero, or 0 when they do not fit in size.
+// What became of the options' output on standard output.
+enum class OutputResult { Written, ReaderGone, Failed };
+
+// The options' output (batch mode, --help, --version, --compare): UTF-8 text with "\n"
+// line ends onto the process's own standard output, also while the memory console is
+// active. A file or a pipe takes the bytes (on Windows with "\r\n" line ends), a console
+// shows the characters. ReaderGone where the reader went away (a closed pipe); Failed
+// otherwise, with why in reason (zero-terminated, at most size bytes).
+OutputResult WriteStandardOutput(const char* text, std::size_t length, char* reason, std::size_t size);
+
+// Console text as UTF-8: the logic's console text is code page 437 whatever code page the
+// system's console uses (the Windows layer shows it through the same table). The bytes
+// written into out, with no terminating zero, or 0 when they do not fit in size.
 std::uint32_t OemTextToUtf8(const char* text, std::uint32_t length, char* out, std::uint32_t size);
 
 }  // namespace platform

@@ -59,7 +59,7 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string OemTextToUtf8(const char* text, std::size_t length) {
+std::string ClipboardTextToUtf8(const char* text, std::size_t length) {
     std::string out;
     out.reserve(length * 3);
     for (std::size_t i = 0; i < length && text[i] != '\0'; ++i) {
@@ -250,7 +250,7 @@ bool GlobalUnlock(HGLOBAL handle) {
     GlobalBlock* block = FindBlock(handle);
     if (block == nullptr || block->Locks == 0) return false;
     --block->Locks;
-    return block->Locks > 0;  // as on Windows: true while still locked
+    return true;
 }
 
 HGLOBAL GlobalFree(HGLOBAL handle) {
@@ -279,7 +279,7 @@ bool EmptyClipboard() { return ClipboardOpen; }
 HANDLE SetClipboardData(std::uint32_t format, HGLOBAL handle) {
     GlobalBlock* block = FindBlock(handle);
     if (!ClipboardOpen || format != CF_OEMTEXT || block == nullptr) return nullptr;
-    const std::string text = OemTextToUtf8(static_cast<const char*>(block->Memory), block->Size);
+    const std::string text = ClipboardTextToUtf8(static_cast<const char*>(block->Memory), block->Size);
     const ClipboardRoutes routes = CurrentRoutes();
     for (int i = 0; i < routes.Count; ++i) {
         const ClipboardRoute route = routes.Route[static_cast<std::size_t>(i)];

@@ -9,9 +9,10 @@
 
 namespace platform::posix {
 
-// OEM (CP437) text up to its zero or `length` bytes, as UTF-8 with the screen's glyphs;
-// CR LF and a lone CR become '\n', a tab stays a tab.
-std::string OemTextToUtf8(const char* text, std::size_t length);
+// The clipboard report (CP437 text up to its zero or `length` bytes) as a terminal's
+// clipboard takes it: UTF-8 with the screen's glyphs, CR LF and a lone CR as '\n', a tab
+// kept.
+std::string ClipboardTextToUtf8(const char* text, std::size_t length);
 
 std::string Base64(const char* data, std::size_t length);
 

@@ -11,7 +11,9 @@
 #endif
 #include <curses.h>
 
-#include "platform/posix/DialogModel.h"
+#include "platform/posix/DialogText.h"
+#include "platform/posix/FileDialogModel.h"
+#include "platform/posix/MessageBoxModel.h"
 
 namespace platform::posix {
 

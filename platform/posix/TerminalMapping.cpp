@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/Utf8.h"
 #include "platform/virtual/Cp437.h"
 
 namespace platform::posix {
@@ -158,44 +159,15 @@ char LineDrawingLetter(std::uint8_t code) {
     return 0;
 }
 
-namespace {
-// The length of the valid UTF-8 sequence that starts at s, with its character; 0 when
-// there is none: a stray or cut sequence, an overlong form, a surrogate, or a value past
-// U+10FFFF.
-int DecodeTitleCharacter(const unsigned char* s, char32_t* character) {
-    int length = 0;
-    char32_t value = 0, least = 0;
-    if (s[0] < 0x80) {
-        *character = s[0];
-        return 1;
-    } else if (s[0] >= 0xC2 && s[0] < 0xE0) {
-        length = 2, value = s[0] & 0x1F, least = 0x80;
-    } else if (s[0] >= 0xE0 && s[0] < 0xF0) {
-        length = 3, value = s[0] & 0x0F, least = 0x800;
-    } else if (s[0] >= 0xF0 && s[0] < 0xF5) {
-        length = 4, value = s[0] & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    // A zero is no continuation byte, so the scan never passes the title's end.
-    for (int i = 1; i < length; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (s[i] & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return 0;
-    *character = value;
-    return length;
-}
-}  // namespace
-
 std::size_t SafeTitleText(const char* title, bool unicode, char* out, std::size_t size) {
     if (size <= TitleReserve) return 0;
     const std::size_t room = size - TitleReserve;
     const auto* s = reinterpret_cast<const unsigned char*>(title);
+    const auto* const end = s + std::strlen(title);
     std::size_t n = 0;
     while (*s) {
         char32_t c = 0;
-        const int length = DecodeTitleCharacter(s, &c);
+        const int length = static_cast<int>(DecodeUtf8(s, static_cast<std::size_t>(end - s), &c));
         // Judged as decoded, so that no other form of a control gets through.
         const bool control = length > 0 && (c < 0x20 || (c >= 0x7F && c < 0xA0));
         const bool asIs = length == 1 || (length > 1 && unicode);

@@ -1,5 +1,6 @@
 #include "platform/testdouble/TestDouble.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -473,6 +474,50 @@ char** ProgramArguments(int argc, char** argv, int* count) {
     return argv;
 }
 
+HMODULE LoadLibraryA(const char* fileName) {
+    const auto found = Get().Libraries.find(fileName);
+    if (found == Get().Libraries.end()) return nullptr;
+    ++Get().LoadedLibraries;
+    return &found->second;
+}
+
+void* GetProcAddress(HMODULE module, const char* name) {
+    if (module == nullptr) return nullptr;
+    const auto& symbols = static_cast<testdouble::FakeLibrary*>(module)->Symbols;
+    const auto found = symbols.find(name);
+    return found == symbols.end() ? nullptr : const_cast<void*>(found->second);
+}
+
+bool FreeLibrary(HMODULE module) {
+    if (module == nullptr) return false;
+    --Get().LoadedLibraries;
+    return true;
+}
+
+std::uint32_t SymbolSize(const void* address) {
+    const auto found = Get().SymbolSizes.find(address);
+    return found == Get().SymbolSizes.end() ? 0 : found->second;
+}
+
+ProbeOutcome ProbeInChild(const char* argument, void (*call)(const void*), const void* context, std::uint32_t) {
+    Get().Probes.push_back(argument);
+    if (Get().ProbeAnswers.empty()) {
+        call(context);
+        return {ProbeEnd::Returned, 0};
+    }
+    const ProbeOutcome outcome = Get().ProbeAnswers.front();
+    Get().ProbeAnswers.pop_front();
+    return outcome;
+}
+
+void PrepareProbeChild() {}
+
+const char* ProbeDetailName(const ProbeOutcome& outcome) {
+    static std::string text;
+    text = (outcome.End == ProbeEnd::Exited ? "exit status " : "signal ") + std::to_string(outcome.Detail);
+    return text.c_str();
+}
+
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     if (process != testdouble::ProcessHandle) return false;
     Get().PriorityChanges.push_back(priorityClass);
@@ -487,6 +532,14 @@ std::uint64_t ReadCoreCycleCounter() { return 0; }
 
 // The double's console is in memory already.
 void StartMemoryConsole() { Get().MemoryConsoleStarted = true; }
+
+OutputResult WriteStandardOutput(const char* text, std::size_t length, char* reason, std::size_t size) {
+    State& s = Get();
+    if (s.StandardOutputAnswer == OutputResult::Written) s.StandardOutput.append(text, length);
+    if (s.StandardOutputAnswer == OutputResult::Failed && reason != nullptr && size > 0)
+        std::snprintf(reason, size, "%s", "No space left on device");
+    return s.StandardOutputAnswer;
+}
 
 bool QueryPerformanceCounter(std::int64_t* count) {
     if (count == nullptr) return false;

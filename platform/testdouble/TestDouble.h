@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "platform/Types.h"
 #include "platform/virtual/VirtualConsole.h"
 
@@ -20,6 +21,11 @@ struct FakeFile {
     bool ReadOnly = false;
     std::uint32_t Attributes = 0;  // further Windows attributes (hidden, archive...)
     std::uint32_t Links = 1;       // names the file has; the double holds only this one
+};
+
+// A library by its file name: the names it exports and their addresses.
+struct FakeLibrary {
+    std::map<std::string, const void*> Symbols;
 };
 
 struct MessageBoxCall {
@@ -96,7 +102,18 @@ struct State {
     bool RefuseHighPriority = false;  // as for a user without the right to raise it
     bool ClipboardUnconfirmed = false;  // as the terminal's clipboard, which answers nothing
 
+    // Libraries by file name; the sizes a symbol table gives symbols, by address.
+    std::map<std::string, FakeLibrary> Libraries;
+    std::map<const void*, std::uint32_t> SymbolSizes;
+    int LoadedLibraries = 0;  // loaded and not yet freed
+    // How the probes end, in order; with none queued the call is made here and returns.
+    std::deque<platform::ProbeOutcome> ProbeAnswers;
+    std::vector<std::string> Probes;  // each probe's argument
+
     bool MemoryConsoleStarted = false;
+    // What WriteStandardOutput took, and how it answers.
+    std::string StandardOutput;
+    platform::OutputResult StandardOutputAnswer = platform::OutputResult::Written;
     // The performance counter: each query moves it by PerformanceStep.
     std::int64_t PerformanceCount = 0, PerformanceStep = 1000, PerformanceFrequency = 1000000000;
 };

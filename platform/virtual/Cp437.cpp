@@ -1,5 +1,9 @@
 #include "platform/virtual/Cp437.h"
 
+#include <cstring>
+
+#include "platform/Utf8.h"
+
 namespace platform {
 
 const std::array<char32_t, 256> Cp437Glyphs = {
@@ -58,57 +62,20 @@ std::uint32_t Cp437TextToUtf8(const char* text, std::uint32_t length, char* out,
     return n;
 }
 
-std::size_t Cp437ToUtf8(std::uint8_t code, char* out) {
-    const char32_t c = Cp437Glyphs[code];
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-}
+std::size_t Cp437ToUtf8(std::uint8_t code, char* out) { return EncodeUtf8(Cp437Glyphs[code], out); }
 
 std::size_t Utf8ToCp437(const char* source, char* destination, std::size_t size, char missing) {
     if (size == 0) return 0;
     const auto* s = reinterpret_cast<const unsigned char*>(source);
+    const auto* const end = s + std::strlen(source);
     std::size_t n = 0;
-    while (*s && n + 1 < size) {
+    while (s < end && n + 1 < size) {
         char32_t c = 0;
-        int extra = 0;
-        if (*s < 0x80) {
-            c = *s;
-        } else if ((*s & 0xE0) == 0xC0) {
-            c = *s & 0x1F;
-            extra = 1;
-        } else if ((*s & 0xF0) == 0xE0) {
-            c = *s & 0x0F;
-            extra = 2;
-        } else if ((*s & 0xF8) == 0xF0) {
-            c = *s & 0x07;
-            extra = 3;
-        } else {
-            destination[n++] = missing;
-            ++s;
-            continue;
-        }
-        ++s;
-        bool malformed = false;
-        for (int i = 0; i < extra; ++i) {
-            if ((*s & 0xC0) != 0x80) {
-                malformed = true;
-                break;
-            }
-            c = (c << 6) | (*s++ & 0x3F);
-        }
-        const int code = malformed ? -1 : Cp437FromUnicode(c);
+        const std::size_t length = DecodeUtf8(s, static_cast<std::size_t>(end - s), &c);
+        // A malformed byte stands for itself alone: the next one may start a character.
+        const int code = length == 0 ? -1 : Cp437FromUnicode(c);
         destination[n++] = code < 0 ? missing : static_cast<char>(code);
+        s += length == 0 ? 1 : length;
     }
     destination[n] = '\0';
     return n;

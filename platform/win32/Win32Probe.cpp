@@ -177,6 +177,62 @@ int ClipboardBytes(std::uint32_t format, char* out, int size) {
     return copied;
 }
 
+int ClipboardWideText(wchar_t* out, int size) {
+    if (size <= 0 || !::OpenClipboard(nullptr)) return -1;
+    int copied = -1;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            const SIZE_T room = ::GlobalSize(data) / sizeof(wchar_t);
+            SIZE_T length = 0;
+            while (length < room && units[length] != L'\0') ++length;
+            const SIZE_T wanted = length < room ? length + 1 : length;
+            copied = static_cast<int>(wanted < static_cast<SIZE_T>(size) ? wanted : static_cast<SIZE_T>(size));
+            std::memcpy(out, units, static_cast<std::size_t>(copied) * sizeof(wchar_t));
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return copied;
+}
+
+wchar_t ConsoleCharacter(std::int16_t column, std::int16_t row) {
+    CHAR_INFO cell{};
+    SMALL_RECT region{column, row, column, row};
+    if (!::ReadConsoleOutputW(::GetStdHandle(STD_OUTPUT_HANDLE), &cell, COORD{1, 1}, COORD{0, 0}, &region)) return 0;
+    return cell.Char.UnicodeChar;
+}
+
+bool PutConsoleCharacter(std::int16_t column, std::int16_t row, wchar_t character) {
+    CHAR_INFO cell{};
+    cell.Char.UnicodeChar = character;
+    cell.Attributes = 0x07;
+    SMALL_RECT region{column, row, column, row};
+    return ::WriteConsoleOutputW(::GetStdHandle(STD_OUTPUT_HANDLE), &cell, COORD{1, 1}, COORD{0, 0}, &region) != 0;
+}
+
+void* OutputToFile(const char* name) {
+    const HANDLE file = ::CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    const HANDLE previous = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, file);
+    return previous;
+}
+
+void* OutputToClosedPipe() {
+    HANDLE reader = nullptr, writer = nullptr;
+    if (!::CreatePipe(&reader, &writer, nullptr, 0)) return nullptr;
+    ::CloseHandle(reader);
+    const HANDLE previous = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, writer);
+    return previous;
+}
+
+void RestoreOutput(void* previous) {
+    const HANDLE taken = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, previous);
+    if (taken != previous) ::CloseHandle(taken);
+}
+
 std::uint32_t LastError() { return ::GetLastError(); }
 
 const char* WineVersion() {

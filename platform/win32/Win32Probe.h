@@ -47,6 +47,21 @@ std::uint32_t PriorityClass();
 int ClipboardBytes(std::uint32_t format, char* out, int size);
 constexpr std::uint32_t TextFormat = 1;  // CF_TEXT
 
+// The clipboard's CF_UNICODETEXT into out, terminating zero included: the units copied,
+// -1 when the clipboard or the format is not there.
+int ClipboardWideText(wchar_t* out, int size);
+constexpr std::uint32_t UnicodeTextFormat = 13;  // CF_UNICODETEXT
+
+// The character of one console cell as the console keeps it (UTF-16), and one written so.
+wchar_t ConsoleCharacter(std::int16_t column, std::int16_t row);
+bool PutConsoleCharacter(std::int16_t column, std::int16_t row, wchar_t character);
+
+// Standard output taken over by a new file of that name, or by the write end of a pipe
+// whose read end is closed at once; the previous handle comes back, for RestoreOutput.
+void* OutputToFile(const char* name);
+void* OutputToClosedPipe();
+void RestoreOutput(void* previous);
+
 std::uint32_t LastError();
 
 // Wine's version text when the program runs under Wine, else null.

@@ -55,4 +55,25 @@ void RemoveNewFile();
 // the end of the session hand the console back and remove a save's new file first.
 void HandleConsoleControl();
 
+// The logic's console text is code page 437 whatever the console's own code page: cells
+// and text go to the console in UTF-16 through the CP437 table, and come back through it.
+// Code 0 stays 0, as the console keeps it.
+wchar_t Cp437Wide(unsigned char code);
+// The CP437 code of a character read from the console; '?' where it has none.
+char Cp437OfWide(wchar_t character);
+
+// Text in the ANSI code page as CP437 (source and destination may be the same buffer);
+// characters without a CP437 form become '?'. False where the text is not converted.
+bool AnsiToCp437(const char* source, char* destination);
+
+// UTF-8 that arrives in pieces: a sequence cut at the end of one piece is completed by the
+// next. A fresh record starts between characters.
+struct Utf8Decoder {
+    unsigned char Held[4]{};
+    std::size_t Count = 0;  // the start of a sequence, waiting for the rest
+};
+// Decodes length bytes into out, which has room for length + 2 units; every malformed
+// part becomes one U+FFFD. Returns the UTF-16 units written.
+std::size_t DecodeUtf8(Utf8Decoder& decoder, const char* bytes, std::size_t length, wchar_t* out);
+
 }  // namespace platform::win32

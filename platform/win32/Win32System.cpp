@@ -19,7 +19,7 @@ int GetLocaleInfoA(std::uint32_t locale, std::uint32_t type, char* data, int siz
     return ::GetLocaleInfoA(locale, type, data, size);
 }
 
-bool CharToOemA(const char* source, char* destination) { return ::CharToOemA(source, destination) != 0; }
+bool CharToOemA(const char* source, char* destination) { return win32::AnsiToCp437(source, destination); }
 
 int GetNumberFormatA(std::uint32_t locale, std::uint32_t flags, const char* value, const NUMBERFMTA* format,
                      char* out, int size) {

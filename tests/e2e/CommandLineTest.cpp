@@ -336,3 +336,188 @@ TEST(CommandLine, AFullDiskIsAFailureWithAMessage) {
 }
 
 }  // namespace
+
+// ---- Routines of one's own, from a library ----
+
+const std::string Routines = QUENDLE_TEST_ROUTINES;
+
+std::string Routine(const char* symbol) { return Routines + ":" + symbol; }
+
+// The report's row of a slot, and its four result cells without their blanks.
+std::string SlotRowOf(const std::string& report, int slot) {
+    char start[8];
+    std::snprintf(start, sizeof start, "│%02d ", slot);
+    for (const std::string& line : Lines(report))
+        if (line.rfind(start, 0) == 0) return line;
+    return {};
+}
+
+std::vector<std::string> Cells(const std::string& row) {
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::size_t at = 0; at < row.size();) {
+        if (row.compare(at, 3, "│") == 0) {
+            const auto begin = cell.find_first_not_of(' ');
+            cells.push_back(begin == std::string::npos ? "" : cell.substr(begin, cell.find_last_not_of(' ') - begin + 1));
+            cell.clear();
+            at += 3;
+        } else {
+            cell += row[at++];
+        }
+    }
+    return cells;  // "", notes, size, four results
+}
+
+bool IsCount(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789.,") == std::string::npos;
+}
+
+TEST(Routines, ARightOneIsMeasuredInSlotEightAWrongOneIsABadBoy) {
+    const Outcome outcome = RunBench({"--routine", Routine("widen_right"), "--report", "--routine",
+                                      Routine("widen_wrong"), "--routine", Routine("widen_plain")});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Err, "");
+    const std::vector<std::string> right = Cells(SlotRowOf(outcome.Out, 8));
+    ASSERT_EQ(right.size(), 7u) << outcome.Out;
+    EXPECT_EQ(right[1], "08 Test / right");
+    // The ELF symbol table's size comes before the one the library exports (77).
+    EXPECT_TRUE(IsCount(right[2]) && right[2] != "0" && right[2] != "77") << right[2];
+    for (int k = 3; k < 7; ++k) EXPECT_TRUE(IsCount(right[k])) << right[k];
+    const std::vector<std::string> wrong = Cells(SlotRowOf(outcome.Out, 9));
+    ASSERT_EQ(wrong.size(), 7u) << outcome.Out;
+    EXPECT_EQ(wrong[1], "09 Test / wrong");
+    for (int k = 3; k < 7; ++k) EXPECT_EQ(wrong[k], "Bad Boy");
+    // No label: the file's name and the symbol, cut to the column.
+    const std::vector<std::string> plain = Cells(SlotRowOf(outcome.Out, 10));
+    ASSERT_EQ(plain.size(), 7u) << outcome.Out;
+    EXPECT_EQ(plain[1], "10 quendle_test_routines.so / wid");
+    EXPECT_TRUE(IsCount(plain[2]) && plain[2] != "0") << plain[2];
+    EXPECT_EQ(SlotRowOf(outcome.Out, 11), "") << "the report ends after the last routine";
+}
+
+TEST(Routines, TheHarnessCallsWithTheStackAlignedAsTheConventionPromises) {
+    const Outcome outcome = RunBench({"--report", "--routine", Routine("widen_on_aligned_stack")});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, 8));
+    ASSERT_EQ(cells.size(), 7u) << outcome.Out;
+    for (int k = 3; k < 7; ++k) EXPECT_TRUE(IsCount(cells[k])) << cells[k];
+}
+
+TEST(Routines, TheJsonNamesFileSymbolAndPlaceAndCompareMatchesByLabel) {
+    e2e::TempFolder folder;
+    const std::string old = folder.Path() + "/old.json", now = folder.Path() + "/new.json";
+    const Outcome first = RunBench({"--json", "--budget", "200", "--routine", Routine("widen_right")}, old.c_str());
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    const nlohmann::json document = nlohmann::json::parse(ReadAll(old), nullptr, false);
+    ASSERT_FALSE(document.is_discarded());
+    const auto& slot = document["slots"][7];
+    EXPECT_EQ(slot["number"], 8);
+    EXPECT_EQ(slot["label"], "Test / right");
+    EXPECT_EQ(slot["status"], "measured");
+    EXPECT_GT(slot["size"].get<int>(), 0);
+    for (const auto& reading : slot["readings"]) EXPECT_TRUE(reading.is_number_unsigned());
+    EXPECT_EQ(slot["routine"]["file"], Routines);
+    EXPECT_EQ(slot["routine"]["symbol"], "widen_right");
+    ASSERT_TRUE(slot["routine"]["mod_64"].is_number_unsigned());
+    EXPECT_LT(slot["routine"]["mod_64"].get<int>(), 64);
+    EXPECT_TRUE(document["slots"][0]["routine"].is_null());
+
+    // In the other run the same routine comes second, in slot 9: it is still the one compared.
+    const Outcome second = RunBench(
+        {"--json", "--budget", "200", "--routine", Routine("widen_plain"), "--routine", Routine("widen_right")},
+        now.c_str());
+    ASSERT_EQ(second.Status, 0) << second.Err;
+    const Outcome compared = RunBench({"--compare", old, now, "--json"});
+    ASSERT_EQ(compared.Status, 0) << compared.Err;
+    const nlohmann::json comparison = nlohmann::json::parse(compared.Out, nullptr, false);
+    ASSERT_FALSE(comparison.is_discarded()) << compared.Out;
+    int rightRows = 0;
+    for (const auto& row : comparison["slots"]) {
+        if (row["label"] != "Test / right") continue;
+        ++rightRows;
+        EXPECT_EQ(row["number"], 9);
+        EXPECT_EQ(row["old"]["status"], "measured");
+        EXPECT_EQ(row["new"]["status"], "measured");
+    }
+    EXPECT_EQ(rightRows, 1) << compared.Out;
+}
+
+TEST(Routines, OneTheMachineCannotRunReadsNotAvailable) {
+    // The program's own probe: the features it reports for this machine.
+    const Outcome json = RunBench({"--json", "--budget", "100"});
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    const nlohmann::json features = nlohmann::json::parse(json.Out, nullptr, false)["features"];
+    const std::vector<std::pair<const char*, const char*>> sets{
+        {"MMX", "needs_mmx"}, {"SSE2", "needs_sse2"}, {"SSE4.1", "needs_sse41"}, {"AVX2", "needs_avx2"},
+        {"AVX-512BW", "needs_avx512bw"}};
+    const char* lacking = nullptr;
+    for (const auto& [set, symbol] : sets)
+        if (features.contains(set) && !features[set].get<bool>()) lacking = symbol;
+    if (lacking == nullptr)
+        GTEST_SKIP() << "this machine has every instruction set a slot may need (the unit tests mask them)";
+    const Outcome outcome = RunBench({"--report", "--routine", Routine(lacking)});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, 8));
+    ASSERT_EQ(cells.size(), 7u) << outcome.Out;
+    for (int k = 3; k < 7; ++k) EXPECT_EQ(cells[k], "N/A");
+}
+
+TEST(Routines, ACrashAnIllegalInstructionAndAHangAreKeptOutAndTheBenchGoesOn) {
+    const Outcome outcome = RunBench({"--report", "--routine", Routine("illegal_instruction"), "--routine",
+                                      Routine("write_to_null"), "--routine", Routine("hang"), "--routine",
+                                      Routine("widen_right")});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    const std::string name = "quendle: " + Routines + ":";
+    EXPECT_NE(outcome.Err.find(name + "illegal_instruction executed an illegal instruction (SIGILL): it is left out "
+                                      "of the table\n"),
+              std::string::npos)
+        << outcome.Err;
+    EXPECT_NE(outcome.Err.find(name + "write_to_null crashed when called (SIGSEGV): it is left out of the table\n"),
+              std::string::npos)
+        << outcome.Err;
+    EXPECT_NE(outcome.Err.find(name + "hang did not return within 5 s (it hangs): it is left out of the table\n"),
+              std::string::npos)
+        << outcome.Err;
+    // The one that returns takes the first free slot, and is measured.
+    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, 8));
+    ASSERT_EQ(cells.size(), 7u) << outcome.Out;
+    EXPECT_EQ(cells[1], "08 Test / right");
+    for (int k = 3; k < 7; ++k) EXPECT_TRUE(IsCount(cells[k])) << cells[k];
+    EXPECT_EQ(SlotRowOf(outcome.Out, 9), "");
+}
+
+TEST(Routines, WhatCannotBeLoadedOrNamedEndsWithStatusTwo) {
+    e2e::TempFolder folder;
+    const std::string text = folder.Path() + "/notes.txt";
+    std::ofstream(text) << "no library\n";
+    std::vector<std::string> ten;
+    for (int i = 0; i < 10; ++i) {
+        ten.push_back("--routine");
+        ten.push_back(Routine("widen_right"));
+    }
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Err;
+    };
+    const Case cases[] = {
+        {{"--routine", text + ":widen"}, "quendle: " + text + ": is not a shared library (or DLL) that this program can load\n"},
+        {{"--routine", folder.Path() + "/missing.so:widen"}, "quendle: " + folder.Path() + "/missing.so: no such file\n"},
+        {{"--routine", Routine("no_such_routine")}, "quendle: " + Routines + ": has no symbol 'no_such_routine'\n"},
+        {{"--routine", Routines}, "is not PATH:SYMBOL"},
+        {{"--routine", Routine("bad_label"), "--report"}, "bad_label_label is not printable text"},
+        {{"--routine", Routine("long_label")}, "long_label_label is longer than the 30 characters"},
+        {{"--routine", Routine("needs_unknown")},
+         "needs_unknown_requires (\"AVX3\") names no instruction set the bench knows: one of MMX, SSE2, SSE4.1, AVX2, "
+         "AVX-512BW\n"},
+        {ten, "quendle: 10 routines for the 9 free slots of the table"},
+        {{"--routine"}, "'--routine' takes PATH:SYMBOL"},
+        {{"--compare", "a.json", "b.json", "--routine", Routine("widen_right")}, "'--routine' goes with --report"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunBench(c.Arguments);
+        EXPECT_EQ(outcome.Status, 2) << c.Arguments[1];
+        EXPECT_EQ(outcome.Out, "");
+        EXPECT_NE(outcome.Err.find(c.Err), std::string::npos) << outcome.Err;
+        EXPECT_EQ(outcome.Err.find('\x1b'), std::string::npos) << "no byte of the file reaches the terminal";
+    }
+}

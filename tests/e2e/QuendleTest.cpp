@@ -19,6 +19,7 @@ const std::string Title = "New Quendle Ver. 1.30 // Conversion of a string byte 
 const std::string EmptyLabel = "Here can be your advertisement";
 const std::string NoTerminalMessage = "quendle: standard input and output must be a terminal (90 x 40 or larger)\n";
 constexpr int LastSlotRow = 36;
+constexpr int SlotRow8 = 20;
 
 
 class QuendleTest : public ::testing::Test {
@@ -668,6 +669,31 @@ INSTANTIATE_TEST_SUITE_P(
                          "quendle: the terminal type \"quendle-no-such-terminal\" (TERM) is not known here"},
         TerminalTypeCase{"Unset", nullptr, "quendle: TERM is not set, so the terminal's type is not known"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A routine that crashes is told of in a box; the bench goes on with the next one in its
+// slot and the crashed one nowhere.
+TEST_F(QuendleTest, ARoutineThatCrashesIsToldOfInABoxAndTheBenchGoesOn) {
+    TmuxSession session;
+    const std::string routines = QUENDLE_TEST_ROUTINES;
+    ASSERT_TRUE(session.StartQuendle({"--routine", routines + ":write_to_null", "--routine", routines + ":widen_right"}))
+        << session.LastError();
+    ASSERT_TRUE(session.WaitForText("write_to_null crashed when called (SIGSEGV)")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Enter"}));
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    EXPECT_EQ(session.Cells(4, SlotRow8, 12), "Test / right");
+    const std::string count = session.Cells(47, SlotRow8, 9);
+    EXPECT_NE(count.find_first_of("0123456789"), std::string::npos) << Dump(session);
+    EXPECT_EQ(session.Cells(4, SlotRow8 + 2, 30), EmptyLabel);
+    EXPECT_FALSE(session.ScreenContains("write_to_null"));
+    ASSERT_TRUE(session.Quit()) << Dump(session);
+    EXPECT_EQ(session.PaneDeadStatus(), 0);
+}
 
 }  // namespace
 }  // namespace e2e

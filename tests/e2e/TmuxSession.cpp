@@ -211,9 +211,11 @@ bool TmuxSession::Start(const std::vector<std::string>& command) {
     return true;
 }
 
-bool TmuxSession::StartQuendle() {
+bool TmuxSession::StartQuendle(const std::vector<std::string>& arguments) {
     folder_.CopyScreenFiles();
-    return Start({QuendleBinary()});
+    std::vector<std::string> command{QuendleBinary()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return Start(command);
 }
 
 bool TmuxSession::StartQuendleInShell(const std::string& after) { return StartQuendleInShell(":", after); }

@@ -76,7 +76,7 @@ public:
     // The pane stays after the command ends, so its exit status can be read.
     bool Start(const std::vector<std::string>& command);
     // The bench itself, with the help and info screens beside it.
-    bool StartQuendle();
+    bool StartQuendle(const std::vector<std::string>& arguments = {});
     // The bench run by sh, which then runs the shell text `after` (e.g. "echo done:$?").
     bool StartQuendleInShell(const std::string& after);
     // The same with the shell text `before` run first.

@@ -546,3 +546,38 @@ TEST_F(Compare, AConsoleOfTextAttributesShowsTheColoursAsAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Compare, ARoutineIsFoundByItsLabelWhicheverSlotItTook) {
+    // The same routine of a library in slot 8, then in slot 9 after another one.
+    SlotFixture mine{8, "measured", 500};
+    mine.Label = "Mine / SSE2";
+    SlotFixture other{8, "measured", 700};
+    other.Label = "Theirs / AVX2";
+    SlotFixture mineLater = mine;
+    mineLater.Number = 9;
+    Store("old.json", RunOf({{1, "measured", 1000}, mine}).dump());
+    Store("new.json", RunOf({{1, "measured", 1000}, other, mineLater}).dump());
+    const CompareOutcome outcome = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(Cells(Row(outcome.Out, 1)), "1000 1000 1.000 3.0 % same");
+    EXPECT_EQ(Cells(Row(outcome.Out, 8)), "- 700 only new");
+    EXPECT_EQ(Cells(Row(outcome.Out, 9)), "500 500 1.000 3.0 % same");
+    EXPECT_NE(outcome.Out.find("Slot 09 was slot 08 in the old run."), std::string::npos) << outcome.Out;
+    EXPECT_EQ(outcome.Out.find("held"), std::string::npos) << outcome.Out;
+}
+
+TEST_F(Compare, TheRoutineKeyIsCheckedWhereARunHasIt) {
+    Json run = RunOf({{8, "measured", 500}});
+    run["slots"][7]["routine"] = {{"file", "./mine.so"}, {"symbol", "widen"}, {"mod_64", 0}};
+    Store("good.json", run.dump());
+    EXPECT_EQ(CompareRuns("good.json", "good.json", CompareFormat::Text, false).Status, 0);
+    run["slots"][7]["routine"]["mod_64"] = "zero";
+    Store("bad.json", run.dump());
+    const CompareOutcome bad = CompareRuns("bad.json", "good.json", CompareFormat::Text, false);
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_NE(bad.Err.find("slot 8: \"routine\": \"mod_64\" is not a whole number"), std::string::npos) << bad.Err;
+}
+
+}  // namespace

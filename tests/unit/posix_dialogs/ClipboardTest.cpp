@@ -19,12 +19,12 @@ namespace {
 using namespace platform::posix;
 
 TEST(ClipboardText, OemTextBecomesUtf8WithTheScreensGlyphs) {
-    EXPECT_EQ(OemTextToUtf8("\xC4\xB3", 2), "\u2500\u2502");
-    EXPECT_EQ(OemTextToUtf8("\xDA\xC4\xBF\x01\xFF", 5), "\u250C\u2500\u2510\u263A\u00A0");
-    EXPECT_EQ(OemTextToUtf8("[code]\r\nab\tc\r\n[/code]\r\n", 24), "[code]\nab\tc\n[/code]\n");
-    EXPECT_EQ(OemTextToUtf8("a\rb\nc", 5), "a\nb\nc");
-    EXPECT_EQ(OemTextToUtf8("ab\0cd", 5), "ab");  // the zero ends the text
-    EXPECT_EQ(OemTextToUtf8("abcd", 2), "ab");    // and so does the block's end
+    EXPECT_EQ(ClipboardTextToUtf8("\xC4\xB3", 2), "\u2500\u2502");
+    EXPECT_EQ(ClipboardTextToUtf8("\xDA\xC4\xBF\x01\xFF", 5), "\u250C\u2500\u2510\u263A\u00A0");
+    EXPECT_EQ(ClipboardTextToUtf8("[code]\r\nab\tc\r\n[/code]\r\n", 24), "[code]\nab\tc\n[/code]\n");
+    EXPECT_EQ(ClipboardTextToUtf8("a\rb\nc", 5), "a\nb\nc");
+    EXPECT_EQ(ClipboardTextToUtf8("ab\0cd", 5), "ab");  // the zero ends the text
+    EXPECT_EQ(ClipboardTextToUtf8("abcd", 2), "ab");    // and so does the block's end
 }
 
 TEST(ClipboardText, Base64AndTheTerminalEscape) {
@@ -68,8 +68,8 @@ TEST(GlobalMemory, BlocksAreTracked) {
     void* memory = platform::GlobalLock(block);
     ASSERT_NE(memory, nullptr);
     std::memset(memory, 'x', 16);
-    EXPECT_FALSE(platform::GlobalUnlock(block));  // no lock left
-    EXPECT_FALSE(platform::GlobalUnlock(block));
+    EXPECT_TRUE(platform::GlobalUnlock(block));
+    EXPECT_FALSE(platform::GlobalUnlock(block));  // no lock left to release
     EXPECT_EQ(platform::GlobalFree(block), nullptr);
     EXPECT_EQ(platform::GlobalLock(block), nullptr);  // gone
     int other = 0;

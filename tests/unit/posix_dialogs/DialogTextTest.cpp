@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/DialogModel.h"
+#include "platform/posix/DialogText.h"
+#include "platform/posix/FileDialogModel.h"
+#include "platform/posix/MessageBoxModel.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Keys.h"
-#include "platform/posix/DialogModel.h"
+#include "platform/posix/DialogText.h"
+#include "platform/posix/FileDialogModel.h"
+#include "platform/posix/MessageBoxModel.h"
 
 namespace {
 
@@ -411,19 +413,6 @@ TEST(FolderPaths, NormalizeAndPatterns) {
     EXPECT_TRUE(MatchesPatterns("X.PoP", "*.pop"));
     EXPECT_FALSE(MatchesPatterns("x.pop.txt", "*.pop"));
     EXPECT_TRUE(MatchesPatterns("a.txt", "*.pop; *.txt"));
-}
-
-TEST(FolderPaths, DefaultExtensionComesFromASinglePattern) {
-    struct Case {
-        const char* Patterns;
-        const char* Extension;
-    };
-    const Case cases[] = {
-        {"*.pop", ".pop"}, {"*.POP", ".POP"}, {"*", ""},        {"*.*", ""},      {"*.pop;*.txt", ""},
-        {"*.p?p", ""},     {"*.", ""},        {"a.pop", ""},    {"*.tar.gz", ""}, {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::posix::DefaultExtension(c.Patterns), c.Extension) << c.Patterns;
 }
 
 }  // namespace

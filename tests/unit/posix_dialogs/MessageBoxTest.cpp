@@ -4,7 +4,9 @@
 
 #include "Keys.h"
 #include "platform/Platform.h"
-#include "platform/posix/DialogModel.h"
+#include "platform/posix/DialogText.h"
+#include "platform/posix/FileDialogModel.h"
+#include "platform/posix/MessageBoxModel.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Platform.h"
+#include "platform/virtual/Cp437.h"
 #include "platform/win32/Win32Probe.h"
 #include "screen/Console.h"
 
@@ -237,6 +238,66 @@ TEST_F(RealConsole, TextGoesToTheCursorInTheCurrentAttribute) {
     EXPECT_EQ(CellAt(2, 2).Attributes, 0x4F);
     // The attribute of cells already there does not change.
     EXPECT_EQ(CellAt(0, 0).Attributes, 0x07);
+}
+
+// The console holds the characters, not the codes: what it shows (and what a reader of
+// its cells gets) is the CP437 glyph whatever its code page.
+TEST_F(RealConsole, CellsHoldTheirCp437GlyphsAndReadBackAsTheirCodes) {
+    const auto image = PatternScreen(0);
+    WriteWhole(image);
+    int wrong = 0, first = -1;
+    for (int n = 1; n < 256; ++n) {
+        const wchar_t shown = win32probe::ConsoleCharacter(static_cast<std::int16_t>(n % Columns),
+                                                          static_cast<std::int16_t>(n / Columns));
+        if (static_cast<char32_t>(shown) != platform::Cp437Glyphs[static_cast<std::size_t>(n)]) {
+            if (first < 0) first = n;
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong code 0x" << std::hex << first << " in console code page "
+                        << std::dec << win32probe::ConsoleOutputCodePage();
+
+    // A character that CP437 has no code for, put there by another program.
+    ASSERT_TRUE(win32probe::PutConsoleCharacter(5, 3, L'\x4E2D'));
+    EXPECT_EQ(CellAt(5, 3).Char & 0xFF, '?');
+}
+
+TEST_F(RealConsole, TextAndFillOfCp437CodesShowTheirGlyphs) {
+    WriteWhole(std::vector<CHAR_INFO>(Cells, CHAR_INFO{'.', 0x07}));
+    ASSERT_TRUE(platform::SetConsoleCursorPosition(Output(), {2, 4}));
+    std::uint32_t written = 0;
+    ASSERT_TRUE(platform::WriteConsoleA(Output(), "\xDA\xC4\xBF" "x\x82", 5, &written));
+    EXPECT_EQ(written, 5u);
+    EXPECT_EQ(win32probe::ConsoleCharacter(2, 4), L'\x250C');
+    EXPECT_EQ(win32probe::ConsoleCharacter(3, 4), L'\x2500');
+    EXPECT_EQ(win32probe::ConsoleCharacter(4, 4), L'\x2510');
+    EXPECT_EQ(win32probe::ConsoleCharacter(6, 4), L'\x00E9');
+    EXPECT_EQ(TextAt(1, 4, 7), ".\xDA\xC4\xBF" "x\x82.");
+
+    ASSERT_TRUE(platform::FillConsoleOutputCharacterA(Output(), '\xB1', 3, {10, 6}, &written));
+    EXPECT_EQ(written, 3u);
+    EXPECT_EQ(win32probe::ConsoleCharacter(12, 6), L'\x2592');
+    EXPECT_EQ(TextAt(9, 6, 5), ".\xB1\xB1\xB1.");
+}
+
+// Standard output takes UTF-8 on a console: a character cut between two writes shows whole,
+// and malformed bytes show as U+FFFD.
+TEST_F(RealConsole, Utf8WrittenToTheConsoleShowsItsCharacters) {
+    WriteWhole(std::vector<CHAR_INFO>(Cells, CHAR_INFO{'.', 0x07}));
+    ASSERT_TRUE(platform::SetConsoleCursorPosition(Output(), {0, 8}));
+    std::uint32_t written = 0;
+    ASSERT_TRUE(platform::WriteFile(Output(), "a\xE2\x94", 3, &written));
+    EXPECT_EQ(written, 3u);
+    ASSERT_TRUE(platform::WriteFile(Output(), "\x8C\xC3\xA9\xFF" "b", 5, &written));
+    EXPECT_EQ(written, 5u);
+    EXPECT_EQ(win32probe::ConsoleCharacter(0, 8), L'a');
+    EXPECT_EQ(win32probe::ConsoleCharacter(1, 8), L'\x250C');
+    EXPECT_EQ(win32probe::ConsoleCharacter(2, 8), L'\x00E9');
+    EXPECT_EQ(win32probe::ConsoleCharacter(3, 8), L'\xFFFD');
+    EXPECT_EQ(win32probe::ConsoleCharacter(4, 8), L'b');
+    std::int16_t column = -1, row = -1;
+    ASSERT_TRUE(win32probe::CursorPosition(&column, &row));
+    EXPECT_EQ(column, 5);
 }
 
 TEST_F(RealConsole, CountShorterThanTheTextWritesOnlyThatMany) {

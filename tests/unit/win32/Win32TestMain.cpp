@@ -34,7 +34,11 @@ private:
 
 }  // namespace
 
+// The process a probe of the routine tests starts: this program again (Win32RoutinesTest).
+int RunProbedCall(const char* name);
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--probe-routine") == 0) return RunProbedCall(argv[2]);
     testing::InitGoogleTest(&argc, argv);
     const char* log = nullptr;
     for (int i = 1; i < argc; ++i)

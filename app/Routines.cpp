@@ -1,0 +1,236 @@
+#include "app/Routines.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/PrintableText.h"
+#include "app/SharedState.h"
+#include "bench/Conversion.h"
+#include "platform/Platform.h"
+#include "screen/MainScreen.h"
+
+namespace quendle {
+
+std::array<LoadedRoutine, UserSlotCount> LoadedRoutines{};
+int LoadedRoutineCount = 0;
+
+namespace {
+
+constexpr char MessageCaption[] = "Program Message";
+constexpr std::uint32_t MessageStyle = platform::MB_SYSTEMMODAL | platform::MB_ICONINFORMATION;
+
+constexpr std::array<InstructionSet, 5> RequirableSets{InstructionSet::Mmx, InstructionSet::Sse2,
+                                                       InstructionSet::Sse41, InstructionSet::Avx2,
+                                                       InstructionSet::Avx512Bw};
+
+bool PrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
+
+// A name for a message: whatever bytes it holds, none reaches the terminal raw.
+std::string Shown(const char* text) { return Printable(EscapedBytes(text)); }
+
+// The routine's name in messages: the file, then the symbol.
+std::string NameOf(const LoadedRoutine& routine) {
+    return Shown(routine.File.data()) + ":" + Shown(routine.Symbol.data());
+}
+
+// An exported text of at most limit bytes before its zero, read no further than the
+// symbol table says the array is long: false where no zero comes within that.
+bool ReadExportedText(const void* address, std::size_t limit, char* out) {
+    const auto* bytes = static_cast<const char*>(address);
+    const std::uint32_t size = platform::SymbolSize(address);
+    const std::size_t readable = size != 0 && size <= limit ? size : limit + 1;
+    for (std::size_t i = 0; i < readable; ++i) {
+        out[i] = bytes[i];
+        if (bytes[i] == '\0') return true;
+    }
+    return false;
+}
+
+// "widen.so / widen_sse2": the file's own name and the symbol, in printable ASCII, cut to
+// the column.
+void DefaultLabel(LoadedRoutine& routine) {
+    const char* file = routine.File.data();
+    for (const char* c = file; *c != '\0'; ++c)
+        if (*c == '/' || *c == '\\') file = c + 1;
+    std::array<char, 1300> text{};
+    std::snprintf(text.data(), text.size(), "%s / %s", file, routine.Symbol.data());
+    std::size_t n = 0;
+    for (; n < RoutineLabelWidth && text[n] != '\0'; ++n)
+        routine.Label[n] = PrintableAscii(text[n]) ? text[n] : '?';
+    routine.Label[n] = '\0';
+}
+
+std::string ReadLabel(LoadedRoutine& routine, const std::string& where) {
+    const std::string name = std::string(routine.Symbol.data()) + "_label";
+    const void* label = platform::GetProcAddress(routine.Module, name.c_str());
+    if (label == nullptr) {
+        DefaultLabel(routine);
+        return {};
+    }
+    std::array<char, RoutineLabelWidth + 1> text{};
+    if (!ReadExportedText(label, RoutineLabelWidth, text.data()))
+        return where + Shown(name.c_str()) + " is longer than the " + std::to_string(RoutineLabelWidth) +
+               " characters of the Algorithm notes column (or has no terminating zero)";
+    if (text[0] == '\0') return where + Shown(name.c_str()) + " is empty";
+    for (std::size_t i = 0; text[i] != '\0'; ++i)
+        if (!PrintableAscii(text[i]))
+            return where + Shown(name.c_str()) + " is not printable text (printable ASCII, 32 to 126, only)";
+    routine.Label = text;
+    return {};
+}
+
+std::string ReadRequires(LoadedRoutine& routine, const std::string& where) {
+    routine.Feature = InstructionSet::None;
+    const std::string name = std::string(routine.Symbol.data()) + "_requires";
+    const void* exported = platform::GetProcAddress(routine.Module, name.c_str());
+    if (exported == nullptr) return {};
+    std::string known;
+    for (InstructionSet set : RequirableSets)
+        if (SlotTableKnows(set)) known += (known.empty() ? "" : ", ") + std::string(InstructionSetName(set));
+    std::array<char, RequiresBytes + 1> text{};
+    if (ReadExportedText(exported, RequiresBytes, text.data()))
+        for (InstructionSet set : RequirableSets)
+            if (SlotTableKnows(set) && std::strcmp(text.data(), InstructionSetName(set)) == 0) {
+                routine.Feature = set;
+                return {};
+            }
+    bool printable = text[0] != '\0';
+    for (std::size_t i = 0; i < RequiresBytes && text[i] != '\0'; ++i) printable = printable && PrintableAscii(text[i]);
+    const std::string named = printable && std::memchr(text.data(), '\0', text.size()) != nullptr
+                                  ? " (\"" + std::string(text.data()) + "\")"
+                                  : "";
+    return where + Shown(name.c_str()) + named + " names no instruction set the bench knows: one of " + known;
+}
+
+// The size the symbol table gives, else the routine's own SYMBOL_size, else unknown.
+void ReadSize(LoadedRoutine& routine) {
+    routine.Size = platform::SymbolSize(reinterpret_cast<const void*>(routine.Routine));
+    if (routine.Size != 0) return;
+    const std::string name = std::string(routine.Symbol.data()) + "_size";
+    const void* size = platform::GetProcAddress(routine.Module, name.c_str());
+    if (size != nullptr) std::memcpy(&routine.Size, size, sizeof routine.Size);
+}
+
+// The probe's call, in the child: the routine on the buffers the timed calls use.
+void CallOnce(const void* context) {
+    const auto& routine = *static_cast<const LoadedRoutine*>(context);
+    routine.Routine(reinterpret_cast<std::uint16_t*>(ConversionTarget), MainScreen.Body.data(),
+                    static_cast<std::uint32_t>(MainScreen.Body.size()));
+}
+
+// What a probe that did not return says, for the user.
+std::string WhatHappened(const platform::ProbeOutcome& outcome) {
+    switch (outcome.End) {
+    case platform::ProbeEnd::Crashed:
+        return std::string("crashed when called (") + platform::ProbeDetailName(outcome) + ")";
+    case platform::ProbeEnd::IllegalInstruction:
+        return std::string("executed an illegal instruction (") + platform::ProbeDetailName(outcome) + ")";
+    case platform::ProbeEnd::Hung:
+        return "did not return within " + std::to_string(ProbeTimeoutMs / 1000) + " s (it hangs)";
+    case platform::ProbeEnd::Exited:
+        return std::string("ended the process it was called in (") + platform::ProbeDetailName(outcome) + ")";
+    case platform::ProbeEnd::NotStarted: return "could not be tried in a separate process";
+    case platform::ProbeEnd::Returned: break;
+    }
+    return {};
+}
+
+bool MachineLacks(InstructionSet set) {
+    return CpuLevel < RequiredLevelOf(set) || !Has(UsableInstructionSets, set);
+}
+
+}  // namespace
+
+bool SplitRoutineSpec(const char* spec, LoadedRoutine& routine) {
+    const char* colon = nullptr;
+    for (const char* c = spec; *c != '\0'; ++c)
+        if (*c == ':') colon = c;
+    if (colon == nullptr || colon == spec || colon[1] == '\0') return false;
+    const auto fileLength = static_cast<std::size_t>(colon - spec);
+    const std::size_t symbolLength = std::strlen(colon + 1);
+    if (fileLength >= routine.File.size() || symbolLength >= routine.Symbol.size()) return false;
+    std::memcpy(routine.File.data(), spec, fileLength);
+    routine.File[fileLength] = '\0';
+    std::memcpy(routine.Symbol.data(), colon + 1, symbolLength + 1);
+    return true;
+}
+
+std::string LoadRoutine(const char* spec, LoadedRoutine& routine) {
+    routine = {};
+    if (!SplitRoutineSpec(spec, routine))
+        return "quendle: '--routine " + Shown(spec) + "' is not PATH:SYMBOL (a file, a colon, a symbol)";
+    const std::string where = "quendle: " + Shown(routine.File.data()) + ": ";
+    const std::uint32_t attributes = platform::GetFileAttributesA(routine.File.data());
+    if (attributes == platform::INVALID_FILE_ATTRIBUTES) return where + "no such file";
+    if ((attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0) return where + "is a folder, not a library";
+    routine.Module = platform::LoadLibraryA(routine.File.data());
+    if (routine.Module == nullptr) return where + "is not a shared library (or DLL) that this program can load";
+    routine.Routine = reinterpret_cast<UserRoutineProc>(platform::GetProcAddress(routine.Module, routine.Symbol.data()));
+    std::string fault;
+    if (routine.Routine == nullptr) fault = where + "has no symbol '" + Shown(routine.Symbol.data()) + "'";
+    if (fault.empty()) fault = ReadLabel(routine, where);
+    if (fault.empty()) fault = ReadRequires(routine, where);
+    if (!fault.empty()) {
+        platform::FreeLibrary(routine.Module);
+        routine.Module = nullptr;
+        return fault;
+    }
+    ReadSize(routine);
+    return {};
+}
+
+int LoadRoutines(const CommandLine& line) {
+    for (int i = 0; i < LoadedRoutineCount; ++i) platform::FreeLibrary(LoadedRoutines[static_cast<std::size_t>(i)].Module);
+    LoadedRoutineCount = 0;
+    for (int i = 0; i < line.RoutineCount && i < UserSlotCount; ++i) {
+        LoadedRoutine& routine = LoadedRoutines[static_cast<std::size_t>(i)];
+        const std::string fault = LoadRoutine(line.Routines[static_cast<std::size_t>(i)], routine);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "%s\n", fault.c_str());
+            return 2;
+        }
+        ++LoadedRoutineCount;
+    }
+    return 0;
+}
+
+void AdmitRoutines(void (*tell)(const char* text)) {
+    ClearUserSlots();
+    int next = 0;
+    for (int i = 0; i < LoadedRoutineCount; ++i) {
+        LoadedRoutine& routine = LoadedRoutines[static_cast<std::size_t>(i)];
+        routine.Slot = 0;
+        if (!MachineLacks(routine.Feature)) {
+            std::array<char, 1300> spec{};
+            std::snprintf(spec.data(), spec.size(), "%s:%s", routine.File.data(), routine.Symbol.data());
+            const platform::ProbeOutcome outcome = platform::ProbeInChild(spec.data(), CallOnce, &routine, ProbeTimeoutMs);
+            if (outcome.End != platform::ProbeEnd::Returned) {
+                const std::string text =
+                    "quendle: " + NameOf(routine) + " " + WhatHappened(outcome) + ": it is left out of the table";
+                tell(text.c_str());
+                continue;
+            }
+        }
+        routine.Slot = PlaceUserRoutine(next++, {routine.Label.data(), routine.Routine, routine.Size, routine.Feature});
+    }
+}
+
+void TellOnStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+void TellInMessageBox(const char* text) { platform::MessageBoxA(nullptr, text, MessageCaption, MessageStyle); }
+
+const LoadedRoutine* RoutineInSlot(int number) {
+    for (int i = 0; i < LoadedRoutineCount; ++i)
+        if (LoadedRoutines[static_cast<std::size_t>(i)].Slot == number) return &LoadedRoutines[static_cast<std::size_t>(i)];
+    return nullptr;
+}
+
+int RunRoutineProbe(const char* spec) {
+    platform::PrepareProbeChild();
+    static LoadedRoutine routine{};
+    if (!LoadRoutine(spec, routine).empty()) return 3;
+    CallOnce(&routine);
+    return 0;
+}
+
+}  // namespace quendle

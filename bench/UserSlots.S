@@ -1,0 +1,65 @@
+// The harnesses of the routines a user brings in a library: one per free slot, each
+// calling through its own cell with the C convention's arguments (ConversionTarget, the
+// MainScreen body, its 7200 bytes), in the same windows and batches as the built-in slots.
+// UserSlotCode holds their TimedCode records; the slot's routine and its layout are
+// filled in when a routine takes the slot.
+#include "AsmSupport.h"
+#include "TimedWindows.h"
+
+#if QUENDLE_ASM_X64
+#define CELL_BYTES 8
+// The harness keeps rbx, r12 and r13, which the convention has the callee save, and calls
+// with the stack 16-byte aligned.
+.macro CALL_THROUGH_CELL slot
+        lea     SYM(ConversionTarget)(%rip), %rdi
+        lea     SCREEN_BODY(%rip), %rsi
+        mov     $SCREEN_BODY_BYTES, %edx
+        call    *SYM(UserRoutineCells)+CELL_BYTES*\slot(%rip)
+.endm
+#else
+#define CELL_BYTES 4
+// cdecl: the arguments on the stack, right to left, taken off by the caller; ebx, esi and
+// edi, which the harness keeps, are the callee's to save.
+.macro CALL_THROUGH_CELL slot
+        push    $SCREEN_BODY_BYTES
+        push    $SCREEN_BODY
+        push    $SYM(ConversionTarget)
+        call    *SYM(UserRoutineCells)+CELL_BYTES*\slot
+        add     $12, %esp
+.endm
+#endif
+
+// A routine that leaves MMX state behind must not spoil the x87 code after it: EMMS where
+// the processor has MMX (UserRoutinesEmms set), outside the timed cycles.
+.macro LEAVE_USER_ROUTINE
+        testb   $1, MEMORY(SYM(UserRoutinesEmms))
+        jz      1f
+        emms
+1:
+.endm
+
+.irp slot, 0, 1, 2, 3, 4, 5, 6, 7, 8
+.macro CALL_USER_ROUTINE_\slot
+        CALL_THROUGH_CELL \slot
+.endm
+        SLOT_CODE SYM(User\slot\()TimedWindows), SYM(User\slot\()Batch), CALL_USER_ROUTINE_\slot, LEAVE_USER_ROUTINE
+.endr
+
+        .data
+        .p2align 3
+DATA_OBJECT(UserRoutineCells)
+        .zero   9 * CELL_BYTES
+DATA_END(SYM(UserRoutineCells))
+DATA_OBJECT(UserRoutinesEmms)
+        .byte   0
+DATA_END(SYM(UserRoutinesEmms))
+
+// Six addresses a slot: routine and its layout (filled in later), windows, their layout,
+// batch, its layout.
+        .p2align 3
+DATA_OBJECT(UserSlotCode)
+.irp slot, 0, 1, 2, 3, 4, 5, 6, 7, 8
+        POINTER 0, 0, SYM(User\slot\()TimedWindows), SYM(User\slot\()TimedWindowsLayout)
+        POINTER SYM(User\slot\()Batch), SYM(User\slot\()BatchLayout)
+.endr
+DATA_END(SYM(UserSlotCode))

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Driver.h"
+#include "app/Routines.h"
+#include "app/SharedState.h"
+#include "bench/NumberFormat.h"
+#include "bench/SlotTable.h"
+#include "bench/UserSlots.h"
+#include "platform/testdouble/TestDouble.h"
+#include "screen/Console.h"
+
+namespace {
+
+using namespace quendle;
+
+void Right(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) destination[i] = source[i];
+}
+
+void Wrong(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) destination[i] = static_cast<std::uint16_t>(source[i] + 1);
+}
+
+// The exported data of the fake libraries.
+const char RightLabel[] = "Mine / right";
+const char ControlLabel[] = "Mine \x1b[2J";
+const char LongLabel[] = "A label of thirty-one letters!!";
+const char Unterminated[5] = {'S', 'h', 'o', 'r', 't'};
+const char Avx2[] = "AVX2";
+const char Sse3[] = "SSE3";
+const std::uint32_t ExportedSize = 99;
+
+class Routines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testdouble::Reset();
+        machine = UsableInstructionSets;
+        level = CpuLevel;
+        auto& files = testdouble::Get().Files;
+        files["lib.so"] = {};
+        files["notes.txt"] = {};
+        auto& symbols = testdouble::Get().Libraries["lib.so"].Symbols;
+        symbols["right"] = reinterpret_cast<const void*>(Right);
+        symbols["right_label"] = RightLabel;
+        symbols["wrong"] = reinterpret_cast<const void*>(Wrong);
+        symbols["plain"] = reinterpret_cast<const void*>(Right);
+        symbols["plain_size"] = &ExportedSize;
+        symbols["control"] = reinterpret_cast<const void*>(Right);
+        symbols["control_label"] = ControlLabel;
+        symbols["long"] = reinterpret_cast<const void*>(Right);
+        symbols["long_label"] = LongLabel;
+        symbols["short"] = reinterpret_cast<const void*>(Right);
+        symbols["short_label"] = Unterminated;
+        symbols["avx2"] = reinterpret_cast<const void*>(Right);
+        symbols["avx2_requires"] = Avx2;
+        symbols["sse3"] = reinterpret_cast<const void*>(Right);
+        symbols["sse3_requires"] = Sse3;
+        // An ELF size for two of them: the array's own, and the function's.
+        testdouble::Get().SymbolSizes[Unterminated] = sizeof Unterminated;
+        testdouble::Get().SymbolSizes[reinterpret_cast<const void*>(Wrong)] = 42;
+    }
+    void TearDown() override {
+        UsableInstructionSets = machine;
+        CpuLevel = level;
+        LoadedRoutineCount = 0;
+        ClearUserSlots();
+    }
+    // Loaded from the command line as the program does it; the status.
+    static int Load(std::vector<const char*> specs) {
+        std::vector<const char*> argv{"quendle"};
+        for (const char* spec : specs) {
+            argv.push_back("--routine");
+            argv.push_back(spec);
+        }
+        return LoadRoutines(ParseCommandLine(static_cast<int>(argv.size()), argv.data()));
+    }
+    InstructionSetBits machine{};
+    std::uint16_t level{};
+};
+
+TEST_F(Routines, TheSpecSplitsAtTheLastColon) {
+    struct Case {
+        const char* Spec;
+        bool Split;
+        const char* File;
+        const char* Symbol;
+    };
+    const Case cases[] = {
+        {"./lib.so:widen", true, "./lib.so", "widen"},
+        {"C:\\bench\\mine.dll:widen", true, "C:\\bench\\mine.dll", "widen"},
+        {"a:b:c", true, "a:b", "c"},
+        {"lib.so", false, "", ""},
+        {":widen", false, "", ""},
+        {"lib.so:", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        LoadedRoutine routine{};
+        EXPECT_EQ(SplitRoutineSpec(c.Spec, routine), c.Split) << c.Spec;
+        if (!c.Split) continue;
+        EXPECT_STREQ(routine.File.data(), c.File);
+        EXPECT_STREQ(routine.Symbol.data(), c.Symbol);
+    }
+}
+
+TEST_F(Routines, EachSymbolIsReadAndCheckedBeforeAnythingRuns) {
+    struct Case {
+        const char* Spec;
+        const char* Fault;  // null: loaded
+        const char* Label;
+        std::uint32_t Size;
+        InstructionSet Feature;
+    };
+    const Case cases[] = {
+        {"lib.so:right", nullptr, "Mine / right", 0, InstructionSet::None},
+        {"lib.so:wrong", nullptr, "lib.so / wrong", 42, InstructionSet::None},
+        {"lib.so:plain", nullptr, "lib.so / plain", 99, InstructionSet::None},
+        {"lib.so:avx2", nullptr, "lib.so / avx2", 0, InstructionSet::Avx2},
+        {"missing.so:right", "missing.so: no such file", nullptr, 0, {}},
+        {"notes.txt:right", "notes.txt: is not a shared library (or DLL) that this program can load", nullptr, 0, {}},
+        {"lib.so:absent", "lib.so: has no symbol 'absent'", nullptr, 0, {}},
+        {"lib.so:control", "control_label is not printable text", nullptr, 0, {}},
+        {"lib.so:long", "long_label is longer than the 30 characters", nullptr, 0, {}},
+        {"lib.so:short", "short_label is longer than the 30 characters", nullptr, 0, {}},
+        {"lib.so:sse3", "sse3_requires (\"SSE3\") names no instruction set the bench knows: one of MMX, SSE2, SSE4.1, "
+                        "AVX2, AVX-512BW", nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        LoadedRoutine routine{};
+        const std::string fault = LoadRoutine(c.Spec, routine);
+        if (c.Fault == nullptr) {
+            EXPECT_EQ(fault, "") << c.Spec;
+            EXPECT_STREQ(routine.Label.data(), c.Label) << c.Spec;
+            EXPECT_EQ(routine.Size, c.Size) << c.Spec;
+            EXPECT_EQ(routine.Feature, c.Feature) << c.Spec;
+            EXPECT_NE(routine.Routine, nullptr);
+            platform::FreeLibrary(routine.Module);
+        } else {
+            EXPECT_NE(fault.find(c.Fault), std::string::npos) << c.Spec << ": " << fault;
+            EXPECT_EQ(fault.find('\x1b'), std::string::npos) << "no raw byte of the library in a message";
+        }
+    }
+    EXPECT_EQ(testdouble::Get().LoadedLibraries, 0) << "a refused library is let go";
+    EXPECT_TRUE(testdouble::Get().Probes.empty()) << "loading calls nothing";
+}
+
+TEST_F(Routines, TheDefaultLabelIsTheFilesOwnNameAndTheSymbolCutToTheColumn) {
+    testdouble::Get().Files["/home/user/builds/a-long-library-name.so"] = {};
+    testdouble::Get().Libraries["/home/user/builds/a-long-library-name.so"].Symbols["widen_bytes"] =
+        reinterpret_cast<const void*>(Right);
+    LoadedRoutine routine{};
+    ASSERT_EQ(LoadRoutine("/home/user/builds/a-long-library-name.so:widen_bytes", routine), "");
+    EXPECT_STREQ(routine.Label.data(), "a-long-library-name.so / widen");
+    EXPECT_EQ(std::strlen(routine.Label.data()), RoutineLabelWidth);
+}
+
+TEST_F(Routines, ThoseThatReturnTakeTheFreeSlotsInOrderAndTheOthersAreToldAndLeftOut) {
+    ASSERT_EQ(Load({"lib.so:right", "lib.so:plain", "lib.so:wrong", "lib.so:avx2", "lib.so:right"}), 0);
+    auto& answers = testdouble::Get().ProbeAnswers;
+    answers = {{platform::ProbeEnd::Returned, 0},
+               {platform::ProbeEnd::Crashed, 11},
+               {platform::ProbeEnd::Returned, 0},
+               {platform::ProbeEnd::Hung, 0},
+               {platform::ProbeEnd::IllegalInstruction, 4}};
+    // AVX2 lacking here: that one takes its slot untried.
+    UsableInstructionSets = machine & ~BitOf(InstructionSet::Avx2);
+    CpuLevel = 7;
+    static std::vector<std::string> told;
+    told.clear();
+    AdmitRoutines([](const char* text) { told.push_back(text); });
+
+    EXPECT_EQ(testdouble::Get().Probes,
+              (std::vector<std::string>{"lib.so:right", "lib.so:plain", "lib.so:wrong", "lib.so:right"}));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "quendle: lib.so:plain crashed when called (signal 11): it is left out of the table");
+    EXPECT_EQ(told[1], "quendle: lib.so:right did not return within 5 s (it hangs): it is left out of the table");
+    EXPECT_STREQ(PassSlotTable[7].Label, "Mine / right");
+    EXPECT_STREQ(PassSlotTable[8].Label, "lib.so / wrong");
+    EXPECT_STREQ(PassSlotTable[9].Label, "lib.so / avx2");
+    EXPECT_STREQ(PassSlotTable[10].Label, "Here can be your advertisement");
+    EXPECT_EQ(PassSlotTable[10].Code, nullptr);
+    ASSERT_NE(RoutineInSlot(9), nullptr);
+    EXPECT_STREQ(RoutineInSlot(9)->Symbol.data(), "wrong");
+    EXPECT_EQ(RoutineInSlot(1), nullptr);
+    EXPECT_EQ(RoutineInSlot(11), nullptr);
+}
+
+std::string Text(int column, int row, int count) { return testdouble::Text(column, row, count); }
+
+TEST_F(Routines, APassMeasuresTheRightOneAndShowsBadBoyAndNotAvailable) {
+    ASSERT_EQ(Load({"lib.so:right", "lib.so:wrong", "lib.so:avx2"}), 0);
+    UsableInstructionSets = machine & ~BitOf(InstructionSet::Avx2);
+    CpuLevel = 7;
+    SetupConsole();
+    LoadScreenGeometry(WholeScreenHeader);
+    PrepareNumberFormat();
+    ReportRowCount = ReportRowsAtStart;
+    AdmitRoutines(TellOnStandardError);
+    RunBenchmarkPass();
+    EXPECT_EQ(Text(4, SlotRow(8), 12), "Mine / right");
+    EXPECT_EQ(Text(37, SlotRow(8), 3), "   ") << "no size known: blank";
+    EXPECT_EQ(Text(37, SlotRow(9), 3), "42 ");
+    for (int k = 1; k <= 4; ++k) {
+        const std::string count = Text(36 + 11 * k, SlotRow(8), 10);
+        EXPECT_NE(count.find_first_of("0123456789"), std::string::npos) << count;
+        EXPECT_EQ(count.find_first_not_of("0123456789, "), std::string::npos) << count;
+        EXPECT_EQ(Text(36 + 11 * k, SlotRow(9), 8), "Bad Boy ");
+        EXPECT_EQ(Text(36 + 11 * k, SlotRow(10), 4), "N/A ");
+    }
+    EXPECT_EQ(Text(4, SlotRow(11), 30), "Here can be your advertisement");
+    EXPECT_EQ(ReportRowCount, 6u + 2 * 10);
+}
+
+TEST_F(Routines, TheCommandLineTakesNineAtMostAndOnlyWithAPass) {
+    struct Case {
+        std::vector<const char*> Arguments;
+        RunMode Mode;
+        int Routines;
+    };
+    const Case cases[] = {
+        {{"quendle", "--routine", "a:x"}, RunMode::Interactive, 1},
+        {{"quendle", "--routine", "a:x", "--report", "--routine", "b:y"}, RunMode::Report, 2},
+        {{"quendle", "--json", "--routine", "a:x", "--budget", "200"}, RunMode::Json, 1},
+        {{"quendle", "--routine", "a:x", "--version"}, RunMode::Refused, 0},
+        {{"quendle", "--routine", "--report"}, RunMode::Refused, 0},
+        {{"quendle", "--probe-routine", "a:x"}, RunMode::ProbeRoutine, 0},
+        {{"quendle", "--probe-routine", "a:x", "--report"}, RunMode::Refused, 0},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(static_cast<int>(c.Arguments.size()), c.Arguments.data());
+        EXPECT_EQ(line.Mode, c.Mode) << c.Arguments[1];
+        if (c.Mode != RunMode::Refused) {
+            EXPECT_EQ(line.RoutineCount, c.Routines) << c.Arguments[1];
+        }
+    }
+    std::vector<const char*> nine{"quendle"}, ten{"quendle"};
+    for (int i = 0; i < 9; ++i) nine.insert(nine.end(), {"--routine", "a:x"});
+    ten = nine;
+    ten.insert(ten.end(), {"--routine", "a:x"});
+    const CommandLine nineLine = ParseCommandLine(static_cast<int>(nine.size()), nine.data());
+    EXPECT_EQ(nineLine.Mode, RunMode::Interactive);
+    EXPECT_EQ(nineLine.RoutineCount, 9);
+    const CommandLine tenLine = ParseCommandLine(static_cast<int>(ten.size()), ten.data());
+    ASSERT_EQ(tenLine.Mode, RunMode::Refused);
+    EXPECT_STREQ(tenLine.Refusal, "quendle: 10 routines for the 9 free slots of the table (see quendle --help)");
+}
+
+TEST(UserSlots, TheFreeSlotsAreTheNineEmptyRowsOfTheTableAndTheLevelsAreTheBuiltInOnes) {
+    int free = 0;
+    for (const BenchSlot& slot : SlotTable) free += slot.Code == nullptr;
+    EXPECT_EQ(free, UserSlotCount);
+    EXPECT_EQ(FreeSlotNumber(0), 8);
+    EXPECT_EQ(FreeSlotNumber(8), 16);
+    EXPECT_EQ(FreeSlotNumber(9), 0);
+    for (const BenchSlot& slot : SlotTable)
+        if (slot.Code != nullptr) {
+            EXPECT_EQ(RequiredLevelOf(slot.Feature), slot.RequiredLevel) << slot.Label;
+        }
+}
+
+}  // namespace
