@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/PrintableText.h"
-#include "app/SharedState.h"
+#include "sysinfo/CpuIdentification.h"
 #include "bench/Conversion.h"
 #include "platform/Platform.h"
 #include "screen/MainScreen.h"

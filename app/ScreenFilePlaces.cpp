@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/SharedState.h"
+#include "screen/Screens.h"
 #include "platform/Platform.h"
 #include "screen/ScreenFiles.h"
-#include "screen/ScreenImages.h"
+#include "app/ScreenImages.h"
 
 namespace quendle {
 

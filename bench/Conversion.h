@@ -23,11 +23,11 @@ void WidenBytesSse2Unpack();
 void WidenBytesSse41();
 void WidenBytesAvx2();
 void WidenBytesAvx512Bw();
+// The slot "x86 scalar": general-purpose registers only. (View's WidenBytesScalar is no
+// timed routine; it is one of the screen image forms, screen/ImageForms.h.)
 void WidenBytesX86();
-// Writes only the low byte of each 16-bit destination field.
-void WidenBytesScalar(void* destination, const void* source, std::uint32_t count);
-// 3600 cells of 4 bytes into 3600 of 2: low byte of character, then of attribute.
-void NarrowCells(void* destination, const void* source);
+// EMMS: after an MMX routine outside the timing harness, so x87 code is safe again.
+void EmptyMmxState();
 
 extern std::uint8_t ConversionTarget[quendle::ConversionTargetBytes];
 
@@ -35,14 +35,8 @@ extern std::uint8_t ConversionTarget[quendle::ConversionTargetBytes];
 extern const quendle::RoutineLayout WidenBytesMmxLayout;
 extern const quendle::RoutineLayout WidenBytesSse2Layout;
 
-// The code each timed slot runs: routine, harness windows, batch (TIMED_SLOT).
-extern const quendle::TimedCode MmxSlotCode;
-extern const quendle::TimedCode Sse2SlotCode;
-extern const quendle::TimedCode Sse2UnpackSlotCode;
-extern const quendle::TimedCode Sse41SlotCode;
-extern const quendle::TimedCode Avx2SlotCode;
-extern const quendle::TimedCode Avx512BwSlotCode;
-extern const quendle::TimedCode X86SlotCode;
+// The code each timed slot runs (routine, harness windows, batch: TIMED_SLOT), <Name>SlotCode
+// for bench/Widen<Name>.S, is declared by the build in bench/SlotCodes.h.
 
 }  // extern "C"
 
@@ -50,9 +44,6 @@ namespace quendle {
 
 // MMX as the processor reports it, asked before the processor is identified.
 bool ProcessorHasMmx();
-// EMMS: after an MMX routine outside the timing harness, so x87 code is safe again.
-void EmptyMmxState();
-
 // The MainScreen body widened by plain C++, made once: what every timed routine must
 // leave in ConversionTarget.
 const WidenedScreen& ReferenceWidening();

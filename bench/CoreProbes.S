@@ -3,7 +3,7 @@
 // sibling thread or a loaded memory path does not slow, so its time-stamp cost tells the
 // core's clock where no core cycle counter can be read. Then two kinds of work that a
 // sibling thread on the same core does slow: adds side by side, and stores.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
 #define CHAIN_ROUNDS 80                 // AddChainLength / 100
         .text

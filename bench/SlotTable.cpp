@@ -1,6 +1,7 @@
 #include "bench/SlotTable.h"
 
 #include "bench/Conversion.h"
+#include "bench/SlotCodes.h"
 #include "bench/TimedEntries.h"
 
 namespace quendle {

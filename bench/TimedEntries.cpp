@@ -20,7 +20,6 @@ WidenedScreen MakeReferenceWidening() {
 
 bool ProcessorHasMmx() { return Has(UsableInstructionSets, InstructionSet::Mmx); }
 bool ProcessorHasSse2() { return Has(UsableInstructionSets, InstructionSet::Sse2); }
-void EmptyMmxState() { ClearMmxState(); }
 
 const WidenedScreen& ReferenceWidening() {
     static const WidenedScreen words = MakeReferenceWidening();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/SharedState.h"
+#include "sysinfo/CpuIdentification.h"
 #include "bench/Conversion.h"
 #include "bench/SlotTable.h"
 #include "platform/Platform.h"
@@ -36,8 +36,6 @@ extern const quendle::RoutineLayout EmptyBatchLayout;
 // FINIT, then net / loopCount rounded to nearest with ties to even on the x87.
 // Below zero gives 0, 2^32 or more gives 4294967295.
 std::uint32_t DivideNetCycles(std::int64_t net, std::uint32_t loopCount);
-
-void ClearMmxState();
 
 }  // extern "C"
 

@@ -1,7 +1,7 @@
 // The harness's shared work variables, the empty batch and the division of the net
 // count. Each routine's file instances the timed code of its slot (TIMED_SLOT); the rest
 // of the harness is TimeRoutine (TimedEntries.h).
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
         .bss
         .p2align 3

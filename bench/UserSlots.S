@@ -3,7 +3,7 @@
 // MainScreen body, its 7200 bytes), in the same windows and batches as the built-in slots.
 // UserSlotCode holds their TimedCode records; the slot's routine and its layout are
 // filled in when a routine takes the slot.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 #include "TimedWindows.h"
 
 #if QUENDLE_ASM_X64

@@ -2,7 +2,7 @@
 // VPMOVZXBW loads and widens them, an aligned 32-byte store writes them. Three of them a
 // step, which fills the loop's 64-byte line on x86-64 and keeps the stores the limit.
 // VZEROUPPER before the return, so the caller's SSE code pays no transition.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
         .text
 FUNCTION(WidenBytesAvx2)

@@ -1,7 +1,7 @@
 // WidenBytesAvx512Bw(): the MainScreen body into ConversionTarget, 32 bytes a step:
 // VPMOVZXBW loads and widens them, an aligned 64-byte store writes a whole line. One store
 // a step already keeps the stores the limit. VZEROUPPER before the return.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
         .text
 FUNCTION(WidenBytesAvx512Bw)

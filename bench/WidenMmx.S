@@ -1,6 +1,6 @@
 // WidenBytesMmx(destination, source, count): count groups of 4 bytes into 4 words each.
 // Ends without EMMS: the MMX state stays live for the caller to clear.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
         .text
 FUNCTION(WidenBytesMmx)

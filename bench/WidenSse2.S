@@ -1,6 +1,6 @@
 // WidenBytesSse2(): the MainScreen body (7200 bytes after its 4-byte header) into
 // ConversionTarget, 8 bytes into 16 per step with aligned stores. No MMX or x87 state.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
         .text
 FUNCTION(WidenBytesSse2)

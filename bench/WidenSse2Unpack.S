@@ -3,7 +3,7 @@
 // Needs the body and the target on 16-byte boundaries. Not unrolled: two stores a step
 // already make the stores the limit, and a second step would not fit the loop's line
 // after the prologue. No MMX or x87 state.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
         .text
 FUNCTION(WidenBytesSse2Unpack)

@@ -2,7 +2,7 @@
 // loads and widens them, an aligned store writes the 16. Three of them a step, which fills
 // the loop's 64-byte line on x86-64 and keeps the stores, not the loop, the limit.
 // No MMX or x87 state.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
         .text
 FUNCTION(WidenBytesSse41)

@@ -1,6 +1,6 @@
 // WidenBytesX86(): the MainScreen body into ConversionTarget a byte at a time, MOVZX and
 // a 16-bit store: the baseline that shows what the SIMD routines gain.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
 #if QUENDLE_ASM_X64
 #define BYTE_VALUE %r8d

@@ -16,8 +16,9 @@
 
 #include "app/CommandLine.h"
 #include "app/Routines.h"
-#include "app/SharedState.h"
+#include "sysinfo/CpuIdentification.h"
 #include "bench/Conversion.h"
+#include "screen/ImageForms.h"
 #include "bench/SlotTable.h"
 #include "bench/SteadyFigure.h"
 #include "bench/TimedEntries.h"
@@ -126,7 +127,7 @@ void TimeWithTsc(benchmark::State& state, Body body) {
 
 void BM_WidenBytesMmx(benchmark::State& state) {
     TimeWithTsc(state, [] { WidenBytesMmx(ConversionTarget, MainScreenBody(), 1800); });
-    quendle::EmptyMmxState();
+    EmptyMmxState();
 }
 
 void BM_WidenBytesSse2(benchmark::State& state) {

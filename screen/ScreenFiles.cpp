@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/SharedState.h"
+#include "screen/Screens.h"
 #include "platform/Platform.h"
 
 namespace quendle {

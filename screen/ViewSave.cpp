@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/SharedState.h"
-#include "bench/Conversion.h"
+#include "screen/Screens.h"
+#include "screen/ImageForms.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
 #include "screen/ScreenFiles.h"

@@ -9,6 +9,8 @@
 
 namespace quendle {
 
+std::array<char, CpuLineSize> CpuLine{};
+
 namespace {
 
 // Names by feature index, for processors that give no brand text. Index 4 is never chosen:
@@ -142,3 +144,7 @@ char* CollapseSpaces(char* text) {
 }
 
 }  // namespace quendle
+
+extern "C" {
+std::uint16_t CpuLevel = 0;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace quendle {
@@ -44,6 +45,8 @@ struct CpuidSource {
 };
 
 inline constexpr std::uint32_t CpuLineSize = 260;
+// The CPU line of the header, as the driver shows it.
+extern std::array<char, CpuLineSize> CpuLine;
 inline constexpr char UpgradeText[] = "This is time for upgrade indeed, i386 or early i486 :)";
 
 const CpuidSource& MachineCpuid();
@@ -64,3 +67,7 @@ std::uint32_t DescribeCpu(char* line, const CpuidSource& source, CpuidProbeState
 char* CollapseSpaces(char* text);
 
 }  // namespace quendle
+
+// The number of the extensions MMX, SSE, SSE2, SSE3, SSSE3, SSE4.1 and SSE4.2 that the
+// processor reports (0..7), as DescribeCpu found it; the timing harness reads it.
+extern "C" std::uint16_t CpuLevel;

@@ -8,6 +8,8 @@
 
 namespace quendle {
 
+std::array<char, OsLineSize> OsLine{};
+
 namespace {
 
 constexpr std::uint32_t VER_PLATFORM_WIN32_NT = 2;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace quendle {
 
 inline constexpr std::size_t OsLineSize = 256;
+// The OS line of the header, as the driver shows it.
+extern std::array<char, OsLineSize> OsLine;
 // The driver appends CR LF and the zero behind the text.
 inline constexpr std::size_t OsTextLimit = OsLineSize - 3;
 // A host that is not Windows gets a line that stays inside the frame, columns 7 to 88;

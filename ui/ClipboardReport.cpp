@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/SharedState.h"
+#include "screen/Screens.h"
 #include "bench/SlotTable.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/SharedState.h"
+#include "screen/Screens.h"
 #include "bench/SlotTable.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
@@ -12,6 +12,9 @@
 #include "ui/ClipboardReport.h"
 
 namespace quendle {
+
+std::uint32_t ExitRequested = 0;
+std::uint32_t RerunRequested = 0;
 
 namespace {
 

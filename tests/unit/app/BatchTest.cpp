@@ -10,7 +10,7 @@
 #include "app/Batch.h"
 #include "app/CommandLine.h"
 #include "app/Driver.h"
-#include "app/SharedState.h"
+#include "sysinfo/CpuIdentification.h"
 #include "bench/SlotTable.h"
 #include "platform/testdouble/TestDouble.h"
 #include "platform/virtual/Cp437.h"

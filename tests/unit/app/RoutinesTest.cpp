@@ -7,7 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/Driver.h"
 #include "app/Routines.h"
-#include "app/SharedState.h"
+#include "sysinfo/CpuIdentification.h"
 #include "bench/NumberFormat.h"
 #include "bench/SlotTable.h"
 #include "bench/UserSlots.h"

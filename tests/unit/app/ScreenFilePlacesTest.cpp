@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/ScreenFilePlaces.h"
-#include "app/SharedState.h"
+#include "screen/Screens.h"
 #include "platform/testdouble/TestDouble.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "bench/Conversion.h"
+#include "bench/SlotCodes.h"
+#include "screen/ImageForms.h"
 #include "bench/SlotTable.h"
 #include "bench/TimedEntries.h"
 #include "platform/Types.h"
@@ -38,7 +40,7 @@ Packed TestSource() {
 Cells WidenedByMmx(const std::uint8_t* source) {
     Cells out{};
     WidenBytesMmx(out.data(), source, 1800);
-    quendle::EmptyMmxState();
+    EmptyMmxState();
     return out;
 }
 
@@ -63,7 +65,7 @@ TEST(WidenBytes, SmallCasesByMmxAndScalar) {
         mmx.fill(0xEE);
         std::fill(scalar.begin() + 16, scalar.end(), 0xEE);
         WidenBytesMmx(mmx.data(), c.source.data(), 2);
-        quendle::EmptyMmxState();
+        EmptyMmxState();
         WidenBytesScalar(scalar.data(), c.source.data(), 2);
         for (std::size_t i = 0; i < 16; ++i) {
             EXPECT_EQ(mmx[i], c.widened[i]) << "mmx byte " << i;
@@ -81,7 +83,7 @@ TEST(WidenBytes, WholeScreenMmxWritesEveryByteAndNoMore) {
     std::array<std::uint8_t, 14400 + 16> out;
     out.fill(0xCC);
     WidenBytesMmx(out.data(), source.data(), 1800);
-    quendle::EmptyMmxState();
+    EmptyMmxState();
     for (std::size_t i = 0; i < 7200; ++i) {
         ASSERT_EQ(out[2 * i], source[i]) << i;
         ASSERT_EQ(out[2 * i + 1], 0) << i;

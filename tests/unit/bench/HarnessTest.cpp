@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SharedState.h"
+#include "sysinfo/CpuIdentification.h"
 #include "bench/Conversion.h"
 #include "bench/NumberFormat.h"
 #include "bench/SlotTable.h"

@@ -2,7 +2,7 @@
 // returns at once (and so writes nothing), one of a known cost, one that widens with a
 // single byte wrong; and windows that call nothing at all, whose net is the harness's own
 // error.
-#include "bench/AsmSupport.h"
+#include "platform/AsmSupport.h"
 #include "bench/TimedWindows.h"
 
         .text

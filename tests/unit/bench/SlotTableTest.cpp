@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/Conversion.h"
+#include "bench/SlotCodes.h"
 #include "bench/SlotTable.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/SharedState.h"
+#include "screen/Screens.h"
 #include "platform/testdouble/TestDouble.h"
 #include "screen/Console.h"
 

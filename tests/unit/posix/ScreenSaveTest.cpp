@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SharedState.h"
+#include "screen/Screens.h"
 #include "screen/ScreenFiles.h"
 
 namespace {

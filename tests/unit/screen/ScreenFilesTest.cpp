@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/ScreenFilePlaces.h"
-#include "app/SharedState.h"
+#include "screen/Screens.h"
 #include "platform/testdouble/TestDouble.h"
 #include "screen/ScreenFiles.h"
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/SharedState.h"
+#include "screen/Screens.h"
+#include "ui/CommandLoop.h"
 #include "bench/SlotTable.h"
 #include "platform/testdouble/TestDouble.h"
 #include "screen/Console.h"

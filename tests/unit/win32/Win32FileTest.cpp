@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/SharedState.h"
+#include "screen/Screens.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32Probe.h"
 #include "screen/ScreenFiles.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen/ScreenImages.h"
+#include "app/ScreenImages.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-#include "screen/ScreenImages.h"
+#include "app/ScreenImages.h"
 
 #include "bench/Conversion.h"
+#include "screen/ImageForms.h"
 
 namespace quendle {
 

@@ -1,4 +1,4 @@
-// Assembly-only: the two calling conventions the routines are built for.
+// Assembly-only, for every .S of the program: the two calling conventions it is built for.
 //   x86-64 System V (Linux):  arguments in rdi, rsi, rdx; plain C symbol names.
 //   32-bit cdecl (MinGW i686): arguments on the stack; C symbols carry a leading underscore.
 // Pointer-sized registers get neutral names so one routine body serves both.

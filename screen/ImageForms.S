@@ -1,6 +1,7 @@
-// WidenBytesScalar(destination, source, count) and NarrowCells(destination, source):
+// The two forms of a screen image into each other, for View and Save: WidenBytesScalar
+// (destination, source, count) and NarrowCells(destination, source);
 // general-purpose registers only.
-#include "AsmSupport.h"
+#include "platform/AsmSupport.h"
 
         .text
 // Writes only the low byte of each destination word; the high bytes keep their values.

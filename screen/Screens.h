@@ -1,9 +1,9 @@
-// The driver's state, shared with the other subsystems. All of it is static, fixed in
-// size and lives as long as the process.
+// The screens the program shows and keeps, all of fixed size for the whole process: the
+// main screen, the help and info screens, what the console held after the last pass, the
+// blank result columns, and the header every saved file carries.
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 #include "platform/Types.h"
 #include "screen/ScreenImage.h"
@@ -15,18 +15,11 @@ constexpr int ResultsBlockTop = 6, ResultsBlockLeft = 46, ResultsBlockBottom = 3
 constexpr int ResultsBlockCells =
     (ResultsBlockRight - ResultsBlockLeft + 1) * (ResultsBlockBottom - ResultsBlockTop + 1);
 
-extern std::uint32_t ExitRequested;
-extern std::uint32_t RerunRequested;
 extern CellImage MainScreenImage;
 extern CellImage HelpScreen;
 extern CellImage InfoScreen;
 extern CellImage ResultsCapture;
 extern std::array<platform::CHAR_INFO, ResultsBlockCells> ResultsBlock;
 extern ScreenHeader SaveHeader;
-extern std::array<char, 256> OsLine;
-extern std::array<char, 260> CpuLine;
 
 }  // namespace quendle
-
-// Read by the timing harness, which is assembly.
-extern "C" std::uint16_t CpuLevel;

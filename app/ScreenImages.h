@@ -1,4 +1,5 @@
-// Widening a PackedScreen into the console's cell form.
+// Widening a PackedScreen into the console's cell form at start-up, with the routine that
+// slot 1 measures.
 #pragma once
 
 #include "screen/ScreenImage.h"
