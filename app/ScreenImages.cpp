@@ -2,6 +2,7 @@
 
 #include "bench/Conversion.h"
 #include "screen/ImageForms.h"
+#include "sysinfo/InstructionSets.h"
 
 namespace quendle {
 

@@ -42,8 +42,6 @@ extern const quendle::RoutineLayout WidenBytesSse2Layout;
 
 namespace quendle {
 
-// MMX as the processor reports it, asked before the processor is identified.
-bool ProcessorHasMmx();
 // The MainScreen body widened by plain C++, made once: what every timed routine must
 // leave in ConversionTarget.
 const WidenedScreen& ReferenceWidening();

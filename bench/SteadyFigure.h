@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "bench/CodeLayout.h"
+#include "bench/CycleCounters.h"
 
 namespace quendle {
 
@@ -71,20 +72,6 @@ struct SteadyRounds {
     double StoreFloor;  // chain cycles per store, likewise
 };
 
-// One reading of both clocks.
-struct CounterReading {
-    std::uint64_t Tsc;
-    std::uint64_t Core;
-};
-
-// Where readings come from: the machine (MachineCounters) or a test's fake.
-struct CycleCounters {
-    const void* Context;
-    CounterReading (*Read)(const void* context);
-    std::uint64_t (*ReadTsc)(const void* context);  // the time-stamp counter alone, cheaply
-    bool HasCore;  // false: the Core readings mean nothing
-};
-
 struct SteadyFigure {
     bool Measured;              // false: nothing was timed
     std::uint32_t TscPerCall;   // median of the quiet batches, rounded
@@ -108,10 +95,6 @@ struct SteadyFigure {
     // few quiet batches.
     std::array<double, SteadyBlocks> BlockChain;
 };
-
-// The time-stamp counter, serialised with LFENCE on both sides (CPUID would cost a
-// VM exit under a hypervisor), and the core cycle counter where the platform has one.
-const CycleCounters& MachineCounters();
 
 // Every batch in batches[0..count) measured in the same rounds for about budgetMs (at
 // most SteadyMaxRounds rounds), at high priority; figures[i] for batches[i].
@@ -141,9 +124,5 @@ struct ProbeTicks {
 // the run, and that looks steady on its own, is not quiet.
 SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count, const ProbeTicks& probes,
                                    std::uint32_t rounds, SteadyFigure* figures);
-
-// The time-stamp counter's rate in ticks per second, measured against the platform's
-// performance counter over about 50 ms; 0 where the platform has no such clock.
-std::uint64_t MeasureTscRate();
 
 }  // namespace quendle

@@ -43,9 +43,6 @@ namespace quendle {
 
 constexpr std::uint32_t TimedLoopCount = 10000;
 
-// SSE2 as the processor reports it.
-bool ProcessorHasSse2();
-
 // Never a routine's correct output: every high byte of a widened byte is zero.
 constexpr std::uint8_t UnwrittenTargetByte = 0xA5;
 

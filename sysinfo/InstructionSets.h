@@ -38,4 +38,9 @@ InstructionSetBits ProbeInstructionSets(const CpuidSource& source);
 // missing here. Tests put other sets in its place.
 extern InstructionSetBits UsableInstructionSets;
 
+// MMX and SSE2 as the processor and the system allow them, asked before the processor
+// is identified: the start-up expansion and the fenced counter reads need them first.
+inline bool ProcessorHasMmx() { return Has(UsableInstructionSets, InstructionSet::Mmx); }
+inline bool ProcessorHasSse2() { return Has(UsableInstructionSets, InstructionSet::Sse2); }
+
 }  // namespace quendle

@@ -1,5 +1,4 @@
-#include "bench/TimedEntries.h"
-
+// What every timed routine must leave in ConversionTarget, made by plain C++.
 #include "bench/Conversion.h"
 #include "screen/MainScreen.h"
 
@@ -18,8 +17,6 @@ WidenedScreen MakeReferenceWidening() {
 
 }  // namespace
 
-bool ProcessorHasMmx() { return Has(UsableInstructionSets, InstructionSet::Mmx); }
-bool ProcessorHasSse2() { return Has(UsableInstructionSets, InstructionSet::Sse2); }
 
 const WidenedScreen& ReferenceWidening() {
     static const WidenedScreen words = MakeReferenceWidening();
