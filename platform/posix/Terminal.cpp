@@ -1,6 +1,8 @@
 // The ncursesw front end: keeps a shadow of what the terminal shows and draws only the
 // cells that differ from it, turns the terminal's keys into console keys, and makes sure
 // the terminal is handed back as it was on every way out of the process.
+// One file of about 500 lines: drawing and key reading share the terminal's state, which
+// stays private to it (the keys typed ahead are counted at each drawing).
 #include "platform/posix/Terminal.h"
 
 #include <langinfo.h>

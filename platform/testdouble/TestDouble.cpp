@@ -1,3 +1,6 @@
+// The test double of the whole platform interface, call by call in the interface's order.
+// Longer than 400 lines because it is one double: the calls share its recorded state (the
+// console, the files, the clipboard), and a test reads that state in one place.
 #include "platform/testdouble/TestDouble.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The real binary's options, run as scripts and CI run it: no terminal, no TERM, standard
 // input and output not a terminal.
+// Over 400 lines: a case for each option and each way it is refused.
 #include <fcntl.h>
 #include <csignal>
 #include <sys/stat.h>

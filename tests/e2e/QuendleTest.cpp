@@ -1,5 +1,6 @@
 // The bench as a user meets it: started in a 90 x 40 terminal, driven by keys, left with
 // the terminal as it was.
+// Over 400 lines: a case for each command and each way out.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The bench in a private tmux server at 90 x 40: start, keys, screen, title, clipboard and
+// the end. Over 400 lines as the one driver every end-to-end test shares.
 #include "tests/e2e/TmuxSession.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // --compare over small documents written by the tests into the double's file system.
+// Over 400 lines: a case for each verdict rule and each fault a file may have.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,6 @@
 // Saving a screen file over what a Linux folder may hold, on real files through the Linux
 // layer: the new content arrives and what protects the old file stays.
+// Over 400 lines: a case for each protection a file may carry.
 #include <gtest/gtest.h>
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// The Linux file dialog's model over real folders: listing, moving, typing, choosing and
+// the questions it asks. Over 400 lines: one dialog, with a case per rule it keeps.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
