@@ -1,5 +1,6 @@
 // File dialogs and message boxes on Windows (comdlg32, user32), through the wide calls:
 // names and texts are UTF-8 inside the program.
+#include "platform/FileFilter.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32Support.h"
 
@@ -27,15 +28,6 @@ bool WideFilter(const char* filter, wchar_t* out, std::size_t size) {
     if (used >= size) return false;
     out[used] = L'\0';
     return true;
-}
-
-// The extension of the filter's first pattern where that is one "*.ext": the save dialog
-// adds it to a name typed without one, as the Linux dialog does. Null otherwise.
-const char* FilterExtension(const char* filter) {
-    if (filter == nullptr || *filter == '\0') return nullptr;
-    const char* pattern = filter + std::strlen(filter) + 1;
-    if (pattern[0] != '*' || pattern[1] != '.' || pattern[2] == '\0') return nullptr;
-    return std::strpbrk(pattern + 2, "*?[;/ .") == nullptr ? pattern + 2 : nullptr;
 }
 
 // The number of characters a UTF-8 text has.
@@ -77,8 +69,11 @@ bool RunFileDialog(OPENFILENAMEA* dialog, bool save) {
     real.nMaxFile = win32::WidePathSize;
     real.lpstrTitle = dialog->lpstrTitle != nullptr ? title : nullptr;
     real.Flags = dialog->Flags;
-    const char* defaultExtension = save ? FilterExtension(dialog->lpstrFilter) : nullptr;
-    if (defaultExtension != nullptr && win32::Utf8ToWide(defaultExtension, extension, sizeof extension / sizeof extension[0]))
+    // The save dialog adds it to a name typed without one, as the Linux dialog does. The
+    // extension lies inside the filter, so it ends where its pattern does.
+    const std::string_view defaultExtension = save ? FilterDefaultExtension(dialog->lpstrFilter) : std::string_view{};
+    if (!defaultExtension.empty() &&
+        win32::Utf8ToWide(defaultExtension.data(), extension, sizeof extension / sizeof extension[0]))
         real.lpstrDefExt = extension;
     if ((save ? ::GetSaveFileNameW(&real) : ::GetOpenFileNameW(&real)) == 0) return false;
     if (!win32::WideToUtf8(chosen, chosenText, sizeof chosenText)) return false;
