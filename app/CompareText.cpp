@@ -1,0 +1,119 @@
+#include "app/CompareWriters.h"
+
+#include <array>
+#include <cstdio>
+
+#include "app/ColouredOutput.h"
+#include "app/PrintableText.h"
+
+namespace quendle {
+
+namespace {
+
+constexpr std::size_t LineWidth = 90;
+constexpr std::size_t LabelWidth = 30;  // "Here can be your advertisement"
+
+// At most width columns of the text in printable form, cut with "..." where it is longer:
+// whatever a run's file holds, the table shows it and stays in its columns.
+std::string Clip(const std::string& text, std::size_t width) { return ClipToWidth(Printable(text), width); }
+
+std::string PadRight(const std::string& text, std::size_t width) {
+    const std::string clipped = Clip(text, width);
+    return clipped + std::string(width - DisplayWidth(clipped), ' ');
+}
+
+std::string PadLeft(const std::string& text, std::size_t width) {
+    const std::string clipped = Clip(text, width);
+    return std::string(width - DisplayWidth(clipped), ' ') + clipped;
+}
+
+std::string Line(const std::string& text) { return Clip(text, LineWidth) + "\n"; }
+
+// A figure the run did not find quiet carries a mark.
+std::string FigureText(const SlotRun& slot, Clock clock) {
+    switch (slot.Status) {
+    case RunStatus::Measured:
+        return std::to_string(FigureOf(slot.Steady, clock)) + (slot.Steady.Quiet ? " " : "*");
+    case RunStatus::NotAvailable: return "n/a ";
+    case RunStatus::BadBoy: return "bad boy ";
+    case RunStatus::Empty: break;
+    }
+    return "- ";
+}
+
+std::string Fixed(double value, const char* format) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), format, value);
+    return text.data();
+}
+
+std::string TableRow(const std::string& number, const std::string& label, const std::string& old,
+                     const std::string& now, const std::string& ratio, const std::string& limit) {
+    return PadLeft(number, 4) + "  " + PadRight(label, LabelWidth) + " " + PadLeft(old, 9) + " " + PadLeft(now, 9) +
+           " " + PadLeft(ratio, 8) + " " + PadLeft(limit, 7) + "  ";
+}
+
+std::string RunHeader(const char* which, const RunDocument& run) {
+    return Line(std::string(which) + "  " + run.Date + "  " + run.Name) + Line("     OS  : " + run.Os) +
+           Line("     CPU : " + run.Cpu);
+}
+
+constexpr const char* ClockNote(Clock clock) {
+    return clock == Clock::Core ? "(counted by the processor's counter in both runs)"
+                                : "(timed by a chain of dependent adds: no core counter in both runs)";
+}
+
+// Every rule of the verdict, as the table's footnote.
+constexpr std::array<const char*, 8> VerdictRules{
+    "*: the run found no quiet stretch for this routine (man quendle: THE STEADY FIGURE):",
+    "   its figure is only an estimate, and its row says unsure (noisy).",
+    "faster, slower: both runs quiet, and New/Old beyond 1 +/- Limit; same within it.",
+    "   Limit: the larger of 2 % (core counter) or 3 % (add chain) and 3 times the two",
+    "   runs' uncertainties combined.",
+    "unsure (shift): beyond the limit, but on the same CPU the other quiet slots moved as",
+    "   far (their median New/Old): the machine changed, not this routine.",
+    "n/a, bad boy: in either run; only old, only new: measured in one run only.",
+};
+
+}  // namespace
+
+std::string ComparisonText(const RunDocument& old, const RunDocument& now, Clock clock,
+                           const std::vector<ComparedSlot>& rows, bool colour) {
+    std::string text = Line("New Quendle: two runs compared, steady figures in core cycles per call") +
+                       Line(ClockNote(clock));
+    text += RunHeader("Old", old) + RunHeader("New", now) + "\n";
+    if (rows.empty()) return text + Line("Neither run has a routine in any slot.");
+    text += TableRow("Slot", "Routine", "Old ", "New ", "New/Old", "Limit") + "Verdict\n";
+    std::string notes;
+    for (const ComparedSlot& row : rows) {
+        std::array<char, 8> number{};
+        std::snprintf(number.data(), number.size(), "%02d", row.Number);
+        const std::string ratio = !row.Tested ? "" : row.RatioKnown ? Fixed(row.Ratio, "%.3f") : "-";
+        const std::string limit = row.Tested ? Fixed(100.0 * row.Limit, "%.1f %%") : "";
+        text += TableRow(number.data(), ShownLabel(row), FigureText(*row.Old, clock), FigureText(*row.New, clock),
+                         ratio, limit);
+        const char* paint = !colour ? nullptr
+                            : row.Outcome == Verdict::Faster ? FasterEscape
+                            : row.Outcome == Verdict::Slower ? SlowerEscape
+                                                             : nullptr;
+        text += paint != nullptr ? std::string(paint) + NameOf(row.Outcome) + PlainEscape : NameOf(row.Outcome);
+        text += "\n";
+        if (row.Old->Listed && row.New->Listed && row.Old->Status != RunStatus::Empty &&
+            row.New->Status != RunStatus::Empty && row.Old->Label != row.New->Label)
+            notes += Line("Slot " + std::string(number.data()) + " held \"" + row.Old->Label + "\" in the old run.");
+        if (row.OldNumber != 0 && row.OldNumber != row.Number) {
+            std::array<char, 8> oldNumber{};
+            std::snprintf(oldNumber.data(), oldNumber.size(), "%02d", row.OldNumber);
+            notes += Line("Slot " + std::string(number.data()) + " was slot " + oldNumber.data() + " in the old run.");
+        }
+        if (row.Outcome == Verdict::UnsureShift)
+            notes += Line("Slot " + std::string(number.data()) + ": the other quiet slots moved by " +
+                          Fixed(row.Shift, "%.3f") + " as well.");
+    }
+    text += notes;
+    text += "\n";
+    for (const char* rule : VerdictRules) text += Line(rule);
+    return text;
+}
+
+}  // namespace quendle

@@ -1,0 +1,21 @@
+// The comparison of two runs as --compare shows it (a table) and as --compare with --json
+// writes it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/RunDocument.h"
+#include "app/Verdicts.h"
+
+namespace quendle {
+
+// The table, its notes and the rules of the verdict, each line at most 90 columns
+// whatever the runs hold; with colour, the verdicts faster and slower in escape sequences.
+std::string ComparisonText(const RunDocument& old, const RunDocument& now, Clock clock,
+                           const std::vector<ComparedSlot>& rows, bool colour);
+
+std::string ComparisonJson(const RunDocument& old, const RunDocument& now, Clock clock,
+                           const std::vector<ComparedSlot>& rows);
+
+}  // namespace quendle

@@ -1,0 +1,58 @@
+// The verdict of each slot of two runs: faster, slower, the same within the noise, or
+// unsure, and which clock the comparison reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/RunDocument.h"
+
+namespace quendle {
+
+// A slot is faster or slower only where both runs found it quiet and the figures differ
+// by more than the larger of the clock's least change and NoiseFactor times the runs'
+// uncertainties combined; on the same processor also by more than the other quiet slots
+// moved. Quiet runs agree within 3 % in chain cycles, within about 0.5 % in the
+// processor's own core cycles.
+constexpr double MinChangeChain = 0.03;
+constexpr double MinChangeCore = 0.02;
+constexpr double NoiseFactor = 3.0;
+
+enum class Verdict { Faster, Slower, Same, UnsureNoisy, UnsureShift, NotAvailable, BadBoy, OnlyOld, OnlyNew };
+
+const char* NameOf(Verdict verdict);
+
+// Which figure the comparison reads: core cycles from the processor's counter where both
+// runs have them, else the add chain's cycles, which every run has.
+enum class Clock { Core, Chain };
+
+constexpr double MinChange(Clock clock) { return clock == Clock::Core ? MinChangeCore : MinChangeChain; }
+
+std::uint64_t FigureOf(const SteadyRun& steady, Clock clock);
+
+struct ComparedSlot {
+    int Number;
+    const SlotRun* Old;
+    const SlotRun* New;
+    Verdict Outcome;
+    bool Tested;      // both measured: the ratio means something
+    bool RatioKnown;  // the old figure is not 0
+    double Ratio;
+    double Limit;     // how far the ratio may stray from 1 within the runs' noise
+    bool Controlled;  // the other slots' median ratio was there to compare with
+    double Shift;     // that median
+    int OldNumber;    // the old run's slot of the routine; 0 where it had none
+};
+
+// The new run's label, or the old one's where the new run has none there.
+const std::string& ShownLabel(const ComparedSlot& row);
+
+// Core cycles where both runs counted them for every slot they both measured.
+Clock ChooseClock(const RunDocument& old, const RunDocument& now);
+
+// A row for every slot either run filled, in the order of the slots; the rows point into
+// both documents.
+std::vector<ComparedSlot> CompareSlots(const RunDocument& old, const RunDocument& now, Clock clock);
+
+}  // namespace quendle
