@@ -141,24 +141,24 @@ bool MachineLacks(InstructionSet set) {
 
 }  // namespace
 
-bool SplitRoutineSpec(const char* spec, LoadedRoutine& routine) {
+bool SplitRoutineArgument(const char* argument, LoadedRoutine& routine) {
     const char* colon = nullptr;
-    for (const char* c = spec; *c != '\0'; ++c)
+    for (const char* c = argument; *c != '\0'; ++c)
         if (*c == ':') colon = c;
-    if (colon == nullptr || colon == spec || colon[1] == '\0') return false;
-    const auto fileLength = static_cast<std::size_t>(colon - spec);
+    if (colon == nullptr || colon == argument || colon[1] == '\0') return false;
+    const auto fileLength = static_cast<std::size_t>(colon - argument);
     const std::size_t symbolLength = std::strlen(colon + 1);
     if (fileLength >= routine.File.size() || symbolLength >= routine.Symbol.size()) return false;
-    std::memcpy(routine.File.data(), spec, fileLength);
+    std::memcpy(routine.File.data(), argument, fileLength);
     routine.File[fileLength] = '\0';
     std::memcpy(routine.Symbol.data(), colon + 1, symbolLength + 1);
     return true;
 }
 
-std::string LoadRoutine(const char* spec, LoadedRoutine& routine) {
+std::string LoadRoutine(const char* argument, LoadedRoutine& routine) {
     routine = {};
-    if (!SplitRoutineSpec(spec, routine))
-        return "quendle: '--routine " + Shown(spec) + "' is not PATH:SYMBOL (a file, a colon, a symbol)";
+    if (!SplitRoutineArgument(argument, routine))
+        return "quendle: '--routine " + Shown(argument) + "' is not PATH:SYMBOL (a file, a colon, a symbol)";
     const std::string where = "quendle: " + Shown(routine.File.data()) + ": ";
     const std::uint32_t attributes = platform::GetFileAttributesA(routine.File.data());
     if (attributes == platform::INVALID_FILE_ATTRIBUTES) return where + "no such file";
@@ -201,9 +201,9 @@ void AdmitRoutines(void (*tell)(const char* text)) {
         LoadedRoutine& routine = LoadedRoutines[static_cast<std::size_t>(i)];
         routine.Slot = 0;
         if (!MachineLacks(routine.Feature)) {
-            std::array<char, 1300> spec{};
-            std::snprintf(spec.data(), spec.size(), "%s:%s", routine.File.data(), routine.Symbol.data());
-            const platform::ProbeOutcome outcome = platform::ProbeInChild(spec.data(), CallOnce, &routine, ProbeTimeoutMs);
+            std::array<char, 1300> argument{};
+            std::snprintf(argument.data(), argument.size(), "%s:%s", routine.File.data(), routine.Symbol.data());
+            const platform::ProbeOutcome outcome = platform::ProbeInChild(argument.data(), CallOnce, &routine, ProbeTimeoutMs);
             if (outcome.End != platform::ProbeEnd::Returned) {
                 const std::string text =
                     "quendle: " + NameOf(routine) + " " + WhatHappened(outcome) + ": it is left out of the table";
@@ -225,10 +225,10 @@ const LoadedRoutine* RoutineInSlot(int number) {
     return nullptr;
 }
 
-int RunRoutineProbe(const char* spec) {
+int RunRoutineProbe(const char* argument) {
     platform::PrepareProbeChild();
     static LoadedRoutine routine{};
-    if (!LoadRoutine(spec, routine).empty()) return 3;
+    if (!LoadRoutine(argument, routine).empty()) return 3;
     CallOnce(&routine);
     return 0;
 }

@@ -37,11 +37,11 @@ extern int LoadedRoutineCount;
 
 // PATH:SYMBOL split at the last ':', as a Windows path holds one of its own; false where
 // either part is empty or too long.
-bool SplitRoutineSpec(const char* spec, LoadedRoutine& routine);
+bool SplitRoutineArgument(const char* argument, LoadedRoutine& routine);
 
 // One routine loaded, its symbols read and checked; none of its code runs. Empty, or the
 // reason it is refused (a line for standard error).
-std::string LoadRoutine(const char* spec, LoadedRoutine& routine);
+std::string LoadRoutine(const char* argument, LoadedRoutine& routine);
 
 // Every --routine of the command line, in order: 0, or 2 after the refusal on standard
 // error.
@@ -59,6 +59,6 @@ const LoadedRoutine* RoutineInSlot(int number);
 
 // The process a probe started (--probe-routine PATH:SYMBOL): the routine called once.
 // 0 where it returned; 3 where it could not be loaded.
-int RunRoutineProbe(const char* spec);
+int RunRoutineProbe(const char* argument);
 
 }  // namespace quendle

@@ -73,9 +73,9 @@ protected:
     // Loaded from the command line as the program does it; the status.
     static int Load(std::vector<const char*> specs) {
         std::vector<const char*> argv{"quendle"};
-        for (const char* spec : specs) {
+        for (const char* argument : specs) {
             argv.push_back("--routine");
-            argv.push_back(spec);
+            argv.push_back(argument);
         }
         return LoadRoutines(ParseCommandLine(static_cast<int>(argv.size()), argv.data()));
     }
@@ -100,7 +100,7 @@ TEST_F(Routines, TheSpecSplitsAtTheLastColon) {
     };
     for (const Case& c : cases) {
         LoadedRoutine routine{};
-        EXPECT_EQ(SplitRoutineSpec(c.Spec, routine), c.Split) << c.Spec;
+        EXPECT_EQ(SplitRoutineArgument(c.Spec, routine), c.Split) << c.Spec;
         if (!c.Split) continue;
         EXPECT_STREQ(routine.File.data(), c.File);
         EXPECT_STREQ(routine.Symbol.data(), c.Symbol);
