@@ -16,6 +16,7 @@
 
 #include "platform/Platform.h"
 #include "platform/posix/Handles.h"
+#include "platform/posix/NewFiles.h"
 #include "platform/posix/Terminal.h"
 
 namespace platform {
@@ -155,6 +156,7 @@ HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t, std::u
         return INVALID_HANDLE_VALUE;
     }
     OpenDescriptors.set(static_cast<std::size_t>(fd));
+    if (creation == CREATE_NEW) posix::NoteNewFile(name);
     return posix::HandleOfDescriptor(fd);
 }
 
@@ -230,11 +232,16 @@ bool MoveFileExA(const char* existing, const char* replacement, std::uint32_t fl
             moved = ::link(existing, replacement) == 0 && ::unlink(existing) == 0;
         }
     }
+    if (moved) posix::ForgetNewFile(existing);
     if (moved && (flags & MOVEFILE_WRITE_THROUGH)) SyncFolderOf(replacement);
     return moved;
 }
 
-bool DeleteFileA(const char* name) { return name != nullptr && ::unlink(name) == 0; }
+bool DeleteFileA(const char* name) {
+    if (name == nullptr || ::unlink(name) != 0) return false;
+    posix::ForgetNewFile(name);
+    return true;
+}
 
 std::uint32_t GetFileAttributesA(const char* name) {
     struct stat status {};
@@ -302,6 +309,7 @@ bool ReplaceFileA(const char* replaced, const char* replacement) {
     ready = ::close(fd) == 0 && ready;
     if (!ready || ::rename(replacement, replaced) != 0) return false;
     SyncFolderOf(replaced);
+    posix::ForgetNewFile(replacement);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/posix/TerminalSignals.h"
+#include "platform/posix/NewFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -75,6 +76,7 @@ void TakeTerminal() {
 
 void EndBySignal(int signal) {
     LeaveTerminal();
+    RemoveNewFile();  // a save it cut short leaves no temporary file
     // The handler was reset on entry: unblocked, the signal takes its default action, and
     // the process ends with the status the signal gives.
     sigset_t only;

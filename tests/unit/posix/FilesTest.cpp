@@ -18,6 +18,7 @@
 
 #include "platform/Platform.h"
 #include "platform/posix/Handles.h"
+#include "platform/posix/NewFiles.h"
 #include "platform/posix/Terminal.h"
 
 namespace platform {
@@ -51,6 +52,56 @@ protected:
 
     std::string folder_;
 };
+
+// What a signal that ends the process removes: the file a save made with CREATE_NEW while
+// it is still the save's own, never the file it became or one made otherwise.
+TEST_F(PosixFiles, ASignalRemovesOnlyTheNewFileOfASaveStillUnderWay) {
+    struct Case {
+        const char* what;
+        void (*after)(const std::string& made, const std::string& target);
+        bool madeRemains, targetRemains;
+    };
+    const Case cases[] = {
+        {"cut short while being written", [](const std::string&, const std::string&) {}, false, true},
+        {"moved to its name",
+         [](const std::string& made, const std::string& target) {
+             EXPECT_TRUE(MoveFileExA(made.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+         },
+         false, true},
+        {"replacing the old file",
+         [](const std::string& made, const std::string& target) {
+             EXPECT_TRUE(ReplaceFileA(target.c_str(), made.c_str()));
+         },
+         false, true},
+        {"deleted, and a file of that name made again",
+         [](const std::string& made, const std::string&) {
+             EXPECT_TRUE(DeleteFileA(made.c_str()));
+             Put(made, "other");
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string made = Path("~tmpfile"), target = Path("SCREEN.POP");
+        Put(target, "old");
+        const HANDLE file = CreateFileA(made.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << c.what;
+        EXPECT_TRUE(Write(file, "new"));
+        EXPECT_TRUE(CloseHandle(file));
+        c.after(made, target);
+        posix::RemoveNewFile();
+        EXPECT_EQ(std::filesystem::exists(made), c.madeRemains) << c.what;
+        EXPECT_EQ(std::filesystem::exists(target), c.targetRemains) << c.what;
+        std::filesystem::remove(made);
+        std::filesystem::remove(target);
+    }
+    // A file made to be written over is none of a save's temporaries.
+    const std::string plain = Path("plain");
+    const HANDLE file = CreateFileA(plain.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(file));
+    posix::RemoveNewFile();
+    EXPECT_TRUE(std::filesystem::exists(plain));
+}
 
 // A named pipe opened for reading waits for a writer: without one it would wait for ever.
 // It is given a few seconds to have something to read, and is read like a file when it has.
