@@ -1,7 +1,7 @@
 // The ncursesw front end: keeps a shadow of what the terminal shows and draws only the
 // cells that differ from it, turns the terminal's keys into console keys, and makes sure
 // the terminal is handed back as it was on every way out of the process.
-// One file of about 500 lines: drawing and key reading share the terminal's state, which
+// One file of about 480 lines: drawing and key reading share the terminal's state, which
 // stays private to it (the keys typed ahead are counted at each drawing).
 #include "platform/posix/Terminal.h"
 
@@ -59,41 +59,17 @@ struct TerminalState {
 
 TerminalState State;
 
-// Keys typed while nothing reads them (a pass runs) wait in the terminal together, where an
-// Esc and the key after it look like Alt and that key. Whenever the screen is drawn the
-// bytes waiting are counted, without reading them: where the count grew between two
-// looks, the bytes before came apart from those after, typed as keys of their own. Alt
-// sends its Esc and key in one write, so they never come apart.
-struct TypedAhead {
-    std::array<int, 64> Ends{};  // counts of waiting bytes after which others came apart
-    int EndCount = 0;
-    int Seen = 0;       // bytes waiting at the last look
-    int Taken = 0;      // bytes the keys read since the input was last empty amount to
-    bool Known = true;  // false once a key of unknown length was read
-};
 TypedAhead Ahead;
 
 void ForgetTypedAhead() { Ahead = {}; }
 
 // At each drawing while no key has been read from what waits.
 void NoteTypedAhead() {
-    if (Ahead.Taken != 0 || !Ahead.Known) return;
     int waiting = 0;
-    if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting < Ahead.Seen) return;
-    if (waiting > Ahead.Seen && Ahead.Seen > 0 && Ahead.EndCount < static_cast<int>(Ahead.Ends.size()))
-        Ahead.Ends[static_cast<std::size_t>(Ahead.EndCount++)] = Ahead.Seen;
-    Ahead.Seen = waiting;
+    if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0) Ahead.Look(waiting);
 }
 
-// Whether the bytes read so far end where others came apart from them.
-bool TypedAheadEndsHere() {
-    if (!Ahead.Known) return false;
-    for (int i = 0; i < Ahead.EndCount; ++i)
-        if (Ahead.Ends[static_cast<std::size_t>(i)] == Ahead.Taken) return true;
-    return false;
-}
-
-int Utf8Length(wint_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+bool TypedAheadEndsHere() { return Ahead.EndsHere(); }
 
 bool HasCapability(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
 
@@ -399,12 +375,12 @@ void TakeKeyAfterEscape(TerminalKey* key) {
     wint_t c = 0;
     const int result = get_wch(&c);
     if (result == OK) {
-        Ahead.Taken += Utf8Length(c);
+        Ahead.TookCharacter(static_cast<char32_t>(c));
         *key = KeyForCharacter(static_cast<char32_t>(c));
         return;
     }
     if (result != KEY_CODE_YES) return;
-    Ahead.Known = false;
+    Ahead.TookSequence();
     const TerminalKey following = KeyForTerminalKeyCode(static_cast<int>(c));
     if (following.Resize) ungetch(KEY_RESIZE);  // for the next call; this one is the Esc
     else if (following.VirtualKey != 0) *key = following;
@@ -441,8 +417,8 @@ bool ReadTerminalKey(TerminalKey* key) {
             continue;
         }
         emptyReads = 0;
-        if (result == KEY_CODE_YES) Ahead.Known = false;  // a sequence of its own length
-        else Ahead.Taken += Utf8Length(c);
+        if (result == KEY_CODE_YES) Ahead.TookSequence();  // a sequence of its own length
+        else Ahead.TookCharacter(static_cast<char32_t>(c));
         if (result == KEY_CODE_YES) {
             *key = KeyForTerminalKeyCode(static_cast<int>(c));
             if (key->Resize) {

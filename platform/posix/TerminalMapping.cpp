@@ -190,4 +190,20 @@ TerminalLayout LayoutFor(int terminalColumns, int terminalRows) {
     return {columns, std::min(noteRow, ScreenRows), noteRow};
 }
 
+void TypedAhead::Look(int waiting) {
+    if (taken_ != 0 || !known_ || waiting < seen_) return;
+    if (waiting > seen_ && seen_ > 0 && endCount_ < static_cast<int>(ends_.size()))
+        ends_[static_cast<std::size_t>(endCount_++)] = seen_;
+    seen_ = waiting;
+}
+
+void TypedAhead::TookCharacter(char32_t c) { taken_ += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+bool TypedAhead::EndsHere() const {
+    if (!known_) return false;
+    for (int i = 0; i < endCount_; ++i)
+        if (ends_[static_cast<std::size_t>(i)] == taken_) return true;
+    return false;
+}
+
 }  // namespace platform::posix

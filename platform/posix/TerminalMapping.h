@@ -1,8 +1,10 @@
-// What the terminal front end translates, as plain functions: keys to virtual-key codes,
-// TextAttributes to terminal colours, console cells to the glyphs drawn, and the part of
-// the screen a terminal of a given size shows. None of it needs a running terminal.
+// What the terminal front end decides, as plain code: keys to virtual-key codes, an Esc
+// typed ahead told from Alt and a key, TextAttributes to terminal colours, console cells
+// to the glyphs drawn, and the part of the screen a terminal of a given size shows. None
+// of it needs a running terminal.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -67,6 +69,30 @@ struct TerminalLayout {
     int NoteRow;
 };
 TerminalLayout LayoutFor(int terminalColumns, int terminalRows);
+
+// Keys typed while nothing reads them (a pass runs) wait in the terminal together, where an
+// Esc and the key after it look like Alt and that key. Whenever the screen is drawn the
+// bytes waiting are counted, without reading them: where the count grew between two
+// looks, the bytes before came apart from those after, typed as keys of their own. Alt
+// sends its Esc and key in one write, so they never come apart.
+class TypedAhead {
+public:
+    // A look at the bytes waiting, at a drawing; ignored once a key was read from them.
+    void Look(int waiting);
+    // A key read: a character (of its UTF-8 length), or a sequence of unknown length.
+    void TookCharacter(char32_t character);
+    void TookSequence() { known_ = false; }
+    // Whether the bytes read so far end where others came apart from them: an Esc read
+    // just there is the Esc key, whatever follows it.
+    bool EndsHere() const;
+
+private:
+    std::array<int, 64> ends_{};  // counts of waiting bytes after which others came apart
+    int endCount_ = 0;
+    int seen_ = 0;       // bytes waiting at the last look
+    int taken_ = 0;      // bytes the keys read since the input was last empty amount to
+    bool known_ = true;  // false once a key of unknown length was read
+};
 
 constexpr int ScreenColumns = 90;
 constexpr int ScreenRows = 40;

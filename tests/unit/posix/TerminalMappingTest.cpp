@@ -320,3 +320,52 @@ TEST(LayoutFor, ShowsWhatFitsAndWhereTheNoteGoes) {
 
 }  // namespace
 }  // namespace platform::posix
+
+namespace platform::posix {
+namespace {
+
+// The keys typed while a pass ran, as the looks at each drawing counted their bytes: an
+// Esc typed on its own stays the Esc key; Alt's Esc and key, one write, stay Alt+key.
+TEST(TypedAhead, TellsAnEscTypedOnItsOwnFromAltAndAKey) {
+    struct Case {
+        const char* what;
+        std::array<int, 3> looks;  // bytes waiting at each drawing; 0: no look
+        char32_t before;           // a key read before the Esc, 0: none
+        bool sequenceFirst;        // that key was a sequence of unknown length
+        bool escEndsHere;
+    };
+    constexpr Case cases[] = {
+        {"Esc, then E at a later drawing", {1, 2, 0}, 0, false, true},
+        {"Esc and E in one write (Alt+E)", {2, 0, 0}, 0, false, false},
+        {"Esc and E, one look after both", {0, 2, 0}, 0, false, false},
+        {"R, then Esc, then E", {1, 2, 3}, U'r', false, true},
+        {"a two-byte letter, then Esc, then E", {2, 3, 4}, U'\u00E9', false, true},
+        {"R and Esc together, then E", {2, 3, 0}, U'r', false, true},
+        {"a function key first, whose length is unknown", {3, 4, 5}, 0, true, false},
+        {"nothing came apart", {4, 4, 0}, U'r', false, false},
+    };
+    for (const Case& c : cases) {
+        TypedAhead ahead;
+        for (int waiting : c.looks)
+            if (waiting != 0) ahead.Look(waiting);
+        if (c.sequenceFirst) ahead.TookSequence();
+        else if (c.before != 0) ahead.TookCharacter(c.before);
+        if (!c.sequenceFirst && c.before == 0) {
+            // The Esc is the first byte: nothing read yet ends anywhere.
+            EXPECT_FALSE(ahead.EndsHere()) << c.what;
+        }
+        ahead.TookCharacter(U'\x1B');
+        EXPECT_EQ(ahead.EndsHere(), c.escEndsHere) << c.what;
+    }
+}
+
+TEST(TypedAhead, LooksAfterAKeyWasReadChangeNothing) {
+    TypedAhead ahead;
+    ahead.Look(1);
+    ahead.TookCharacter(U'\x1B');
+    ahead.Look(2);  // the drawing after the Esc was read: the count no longer splits anything
+    EXPECT_FALSE(ahead.EndsHere());
+}
+
+}  // namespace
+}  // namespace platform::posix
