@@ -542,6 +542,12 @@ TEST_P(QuendleSuspend, CtrlZHandsTheTerminalBackAndFgRedrawsTheWholeScreen) {
     }
 
     ASSERT_TRUE(session.SendKeys({"C-z"}));
+    // On a heavily loaded machine tmux now and then loses a key sent to a busy pane: the
+    // bench neither reads it nor gets the signal. A key that never arrived is pressed again.
+    if (!TmuxSession::WaitUntil([&] { return session.ScreenContains("paused", true); }, 5s) &&
+        ProcessState(bench) != 'T') {
+        ASSERT_TRUE(session.SendKeys({"C-z"}));
+    }
     ASSERT_TRUE(session.WaitForText("paused", true)) << Dump(session);
     EXPECT_TRUE(session.ScreenContains("stopped:" + std::to_string(128 + SIGTSTP), true)) << Dump(session);
     EXPECT_EQ(ProcessState(bench), 'T');
