@@ -687,10 +687,14 @@ namespace {
 // slot and the crashed one nowhere.
 TEST_F(QuendleTest, ARoutineThatCrashesIsToldOfInABoxAndTheBenchGoesOn) {
     TmuxSession session;
-    const std::string routines = QUENDLE_TEST_ROUTINES;
+    // The box wraps its message where the library's path makes it fall: a name of the same
+    // length wherever the build is, so the rows it takes are always the same.
+    const std::string routines = session.WorkingFolder() + "/routines.so";
+    ASSERT_EQ(::symlink(QUENDLE_TEST_ROUTINES, routines.c_str()), 0);
     ASSERT_TRUE(session.StartQuendle({"--routine", routines + ":write_to_null", "--routine", routines + ":widen_right"}))
         << session.LastError();
-    ASSERT_TRUE(session.WaitForText("write_to_null crashed when called (SIGSEGV)")) << Dump(session);
+    ASSERT_TRUE(session.WaitForText("routines.so:write_to_null")) << Dump(session);
+    EXPECT_TRUE(session.ScreenContains("crashed when called (SIGSEGV)")) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"Enter"}));
     ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     EXPECT_EQ(session.Cells(4, SlotRow8, 12), "Test / right");
