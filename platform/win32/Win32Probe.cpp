@@ -115,13 +115,11 @@ int FullPath(const char* name, char* out, int size) {
     return static_cast<int>(text.size());
 }
 
-bool MakeFolder(const char* name) { return ::CreateDirectoryW(Wide(name).c_str(), nullptr) != 0; }
-
 namespace {
-// Calls visit with the full name of every file in the folder; the count of files, or -1.
+// Calls visit with the full name and the attributes of every entry in the folder; the
+// count of entries, or -1.
 template <typename Visit>
-int ForEachFile(const char* folder, Visit visit) {
-    const std::wstring base = Wide(folder);
+int ForEachEntry(const std::wstring& base, Visit visit) {
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW((base + L"\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return -1;
@@ -129,23 +127,55 @@ int ForEachFile(const char* folder, Visit visit) {
     do {
         if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0) continue;
         ++count;
-        visit((base + L"\\" + found.cFileName).c_str());
+        visit(base + L"\\" + found.cFileName, found.dwFileAttributes);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return count;
 }
+
+// The "\\?\" form of a name, so that a tree deeper than MAX_PATH can be walked.
+std::wstring Extended(const char* name) {
+    const std::wstring wide = Wide(name);
+    if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    wchar_t full[32768];
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 32768, full, nullptr);
+    if (length == 0 || length >= 32768) return wide;
+    const std::wstring absolute(full, length);
+    if (absolute.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + absolute.substr(2);
+    return L"\\\\?\\" + absolute;
+}
+
+bool RemoveTree(const std::wstring& folder) {
+    ForEachEntry(folder, [](const std::wstring& entry, DWORD attributes) {
+        ::SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // A link to a folder goes, not what it leads to.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            ::RemoveDirectoryW(entry.c_str());
+        else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            RemoveTree(entry);
+        else
+            ::DeleteFileW(entry.c_str());
+    });
+    return ::RemoveDirectoryW(folder.c_str()) != 0;
+}
 }  // namespace
 
-bool RemoveFolder(const char* name) {
-    ForEachFile(name, [](const wchar_t* file) {
-        ::SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(file);
-    });
-    return ::RemoveDirectoryW(Wide(name).c_str()) != 0;
+bool MakeFolder(const char* name) { return ::CreateDirectoryW(Extended(name).c_str(), nullptr) != 0; }
+
+bool RemoveFolder(const char* name) { return RemoveTree(Extended(name)); }
+
+int TemporaryFolder(char* out, int size) {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) return 0;
+    const std::string text = Utf8(folder);
+    if (text.empty() || text.size() + 1 > static_cast<std::size_t>(size)) return 0;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
 }
 
 int FileCount(const char* folder) {
-    return ForEachFile(folder, [](const wchar_t*) {});
+    return ForEachEntry(Wide(folder), [](const std::wstring&, DWORD) {});
 }
 
 std::int64_t FileLength(const char* name) {

@@ -31,9 +31,12 @@ bool MakeHardLink(const char* link, const char* existing);
 // The full path of a name into out (zero-terminated); its length, 0 on failure.
 int FullPath(const char* name, char* out, int size);
 bool MakeFolder(const char* name);
-// Deletes the files in a folder, read-only ones too, and then the folder.
+// The system's folder for temporary files, with its closing backslash, into out; its
+// length, 0 on failure.
+int TemporaryFolder(char* out, int size);
+// Deletes a folder and everything in it, read-only files and trees past MAX_PATH too.
 bool RemoveFolder(const char* name);
-// Files in a folder; -1 when it cannot be read.
+// Entries in a folder; -1 when it cannot be read.
 int FileCount(const char* folder);
 
 unsigned AnsiCodePage();

@@ -200,13 +200,32 @@ protected:
     void SetUp() override {
         RealFiles::SetUp();
         folder_ = std::string("w32save_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+        // What an earlier run left, however deep, goes first.
         win32probe::RemoveFolder(folder_.c_str());
-        ASSERT_TRUE(win32probe::MakeFolder(folder_.c_str()));
+        ASSERT_TRUE(win32probe::MakeFolder(folder_.c_str())) << win32probe::LastError();
         quendle::SaveHeader = quendle::WholeScreenHeader;
     }
     void TearDown() override {
         win32probe::RemoveFolder(folder_.c_str());
+        if (!shallow_.empty()) win32probe::RemoveFolder(shallow_.c_str());
         RealFiles::TearDown();
+    }
+    // The full path of the test's folder.
+    std::string Full() const {
+        char full[1024];
+        return win32probe::FullPath(folder_.c_str(), full, sizeof full) > 0 ? std::string(full) : std::string();
+    }
+    // A folder of at most `most` characters, made fresh: the test's own where its path is
+    // that short, else one in the system's temporary folder, since the tree may lie deep.
+    std::string Shallow(std::size_t most) {
+        const std::string full = Full();
+        if (!full.empty() && full.size() <= most) return full;
+        char temporary[1024];
+        if (win32probe::TemporaryFolder(temporary, sizeof temporary) == 0) return std::string();
+        shallow_ = std::string(temporary) + "w32save_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+        win32probe::RemoveFolder(shallow_.c_str());
+        if (shallow_.size() > most || !win32probe::MakeFolder(shallow_.c_str())) return std::string();
+        return shallow_;
     }
     std::string In(const std::string& name) const { return folder_ + "\\" + name; }
     static quendle::PackedScreen Body(std::uint8_t seed) {
@@ -225,7 +244,7 @@ protected:
         return known ? info.nNumberOfLinks : 0;
     }
 
-    std::string folder_;
+    std::string folder_, shallow_;
 };
 
 TEST_F(RealSave, ReplacedFileKeepsWhatItHad) {
@@ -279,12 +298,11 @@ TEST_F(RealSave, ReplacedFileKeepsWhatItHad) {
 
 TEST_F(RealSave, APathOf259CharactersSaves) {
     // A folder of 247 characters, the most that leaves room for an 8.3 name, and a name of 11.
-    char full[260];
-    const int length = win32probe::FullPath(folder_.c_str(), full, sizeof full);
-    ASSERT_GT(length, 0);
-    ASSERT_LT(length, 200);
-    const std::string deep = In(std::string(static_cast<std::size_t>(247 - length - 1), 'd'));
+    const std::string base = Shallow(200);
+    ASSERT_FALSE(base.empty()) << "no folder of at most 200 characters to build the path in";
+    const std::string deep = base + "\\" + std::string(247 - base.size() - 1, 'd');
     ASSERT_TRUE(win32probe::MakeFolder(deep.c_str())) << win32probe::LastError();
+    char full[1024];
     ASSERT_EQ(win32probe::FullPath(deep.c_str(), full, sizeof full), 247);
     const std::string name = std::string(full) + "\\abcdefg.pop";
     ASSERT_EQ(name.size(), 259u);
@@ -294,7 +312,6 @@ TEST_F(RealSave, APathOf259CharactersSaves) {
         EXPECT_TRUE(SameBytes(Get(name), Saved(body))) << round;
         EXPECT_EQ(win32probe::FileCount(full), 1) << round;
     }
-    win32probe::RemoveFolder(full);
 }
 
 TEST_F(RealSave, NamesOutsideTheAnsiCodePageSaveAndReadBack) {
@@ -318,16 +335,16 @@ TEST_F(RealSave, NamesOutsideTheAnsiCodePageSaveAndReadBack) {
 }
 
 TEST_F(RealSave, APathOf300CharactersSavesInItsPlainForm) {
-    char full[1024];
-    const int length = win32probe::FullPath(folder_.c_str(), full, sizeof full);
-    ASSERT_GT(length, 0);
-    // Two folders of 100 characters and a name that takes the path past 300.
-    std::string deep = full;
+    std::string deep = Full();
+    ASSERT_FALSE(deep.empty());
+    // Two folders of 100 characters and a name that takes the path past 300, however long
+    // the test's own folder already is.
     for (char letter : {'p', 'q'}) {
         deep += "\\" + std::string(100, letter);
         ASSERT_TRUE(win32probe::MakeFolder(("\\\\?\\" + deep).c_str())) << win32probe::LastError();
     }
-    const std::string name = deep + "\\" + std::string(300 - deep.size(), 'n') + ".pop";
+    const std::size_t padding = deep.size() < 300 ? 300 - deep.size() : 1;
+    const std::string name = deep + "\\" + std::string(padding, 'n') + ".pop";
     ASSERT_GT(name.size(), 300u);
     const quendle::PackedScreen body = Body(5);
     for (const char* round : {"new", "replaced"}) {
@@ -340,8 +357,6 @@ TEST_F(RealSave, APathOf300CharactersSavesInItsPlainForm) {
     EXPECT_NE(GetFileAttributesA(slashed.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(DeleteFileA(slashed.c_str()));
     EXPECT_EQ(win32probe::FileCount(("\\\\?\\" + deep).c_str()), 0);
-    win32probe::RemoveFolder(("\\\\?\\" + deep).c_str());
-    win32probe::RemoveFolder(("\\\\?\\" + deep.substr(0, deep.size() - 101)).c_str());
 }
 
 }  // namespace

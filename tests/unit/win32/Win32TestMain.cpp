@@ -11,6 +11,12 @@ class FileReport : public testing::EmptyTestEventListener {
 public:
     explicit FileReport(std::FILE* file) : file_(file) {}
 
+    // Written before the case runs, so that a case that ends the program (an abort, a
+    // fault) is named in the report even though it never gets a verdict.
+    void OnTestStart(const testing::TestInfo& test) override {
+        std::fprintf(file_, "[ RUN     ] %s.%s\n", test.test_suite_name(), test.name());
+        std::fflush(file_);
+    }
     // In GoogleTest's own words, so the summary of scripts/test finds a skip's reason too.
     void OnTestPartResult(const testing::TestPartResult& result) override {
         if (!result.failed() && !result.skipped()) return;
