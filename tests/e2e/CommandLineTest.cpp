@@ -58,14 +58,14 @@ int RunChild(const char* program, std::vector<std::string> arguments, int out, i
 // scratch file unless given), standard error to a scratch file, standard input from
 // /dev/null.
 Outcome RunBench(std::vector<std::string> arguments, const char* outPath = nullptr,
-                 const char* program = QUENDLE_BINARY) {
+                 const std::string& program = e2e::QuendleBinary()) {
     char directory[] = "/tmp/quendle-cli-XXXXXX";
     EXPECT_NE(::mkdtemp(directory), nullptr);
     const std::string out = outPath != nullptr ? outPath : std::string(directory) + "/out";
     const std::string err = std::string(directory) + "/err";
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int status = RunChild(program, std::move(arguments), o, e);
+    const int status = RunChild(program.c_str(), std::move(arguments), o, e);
     ::close(o);
     ::close(e);
     Outcome outcome{status, outPath != nullptr ? std::string() : ReadAll(out), ReadAll(err)};
@@ -280,7 +280,7 @@ TEST(CommandLine, CompareReadsAPipeAndRefusesOneWithNothingToRead) {
     const std::string run = folder.Path() + "/run.json", fifo = folder.Path() + "/fifo.json";
     WriteFasterAndSlower(folder.Path());
     const Outcome substituted =
-        RunBench({"-c", "exec \"$0\" --compare <(cat \"$1\") \"$1\"", QUENDLE_BINARY, folder.Path() + "/old.json"},
+        RunBench({"-c", "exec \"$0\" --compare <(cat \"$1\") \"$1\"", e2e::QuendleBinary(), folder.Path() + "/old.json"},
                  nullptr, "/bin/bash");
     EXPECT_EQ(substituted.Status, 0) << substituted.Err;
     EXPECT_NE(substituted.Out.find("  same"), std::string::npos) << substituted.Out;
@@ -301,7 +301,7 @@ Outcome RunIntoClosedPipe(std::vector<std::string> arguments, bool sigpipeIgnore
     EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     ::close(ends[0]);  // nobody will read
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int status = RunChild(QUENDLE_BINARY, std::move(arguments), ends[1], e, sigpipeIgnored);
+    const int status = RunChild(e2e::QuendleBinary().c_str(), std::move(arguments), ends[1], e, sigpipeIgnored);
     ::close(ends[1]);
     ::close(e);
     Outcome outcome{status, "", ReadAll(err)};
@@ -340,7 +340,7 @@ TEST(CommandLine, AFullDiskIsAFailureWithAMessage) {
 
 // ---- Routines of one's own, from a library ----
 
-const std::string Routines = QUENDLE_TEST_ROUTINES;
+const std::string Routines = e2e::TestRoutines();
 
 std::string Routine(const char* symbol) { return Routines + ":" + symbol; }
 

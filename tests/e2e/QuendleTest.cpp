@@ -409,21 +409,33 @@ TEST_F(QuendleTest, ASignalRightAfterStartRestoresTheTerminal) {
 // after it, is the Esc key, which ends the bench; Alt and a key, which the terminal sends
 // at once, stays Alt and that key.
 // The bench started in the shell around it, its first pass over and the next one running.
-void StartInShellAndPass(TmuxSession& session) {
+void StartInShellAndPass(TmuxSession& session, int* benchOut = nullptr) {
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
     ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     const int bench = BenchProcess(session);
     ASSERT_GT(bench, 0);
     StartPass(session, bench);
+    if (benchOut != nullptr) *benchOut = bench;
 }
 
 TEST_F(QuendleTest, EscTypedAheadOfAKeyDuringAPassEndsTheBench) {
-    TmuxSession session;
-    ASSERT_NO_FATAL_FAILURE(StartInShellAndPass(session));
-    ASSERT_TRUE(session.SendKeys({"Escape"}));
-    std::this_thread::sleep_for(150ms);
-    ASSERT_TRUE(session.SendKeys({"h"}));
-    ExpectTerminalRestored(session, 0);
+    // Both keys must wait unread while the pass runs. A pass is short, and on a busy machine
+    // it can end between the two, when Esc alone is read and the key goes to the shell:
+    // another case, so it is tried again in a fresh session.
+    bool typedAhead = false;
+    for (int attempt = 0; attempt < 5 && !typedAhead; ++attempt) {
+        TmuxSession session;
+        int bench = 0;
+        ASSERT_NO_FATAL_FAILURE(StartInShellAndPass(session, &bench));
+        const std::string tty = session.PaneTty();
+        ASSERT_TRUE(session.SendKeys({"Escape"}));
+        std::this_thread::sleep_for(150ms);
+        ASSERT_TRUE(session.SendKeys({"h"}));
+        TmuxSession::WaitUntil([&] { return PendingInput(tty) != 1; }, 1s);
+        typedAhead = PendingInput(tty) == 2 && ProcessState(bench) == 'R';
+        if (typedAhead) ExpectTerminalRestored(session, 0);
+    }
+    ASSERT_TRUE(typedAhead) << "the pass never lasted long enough to take both keys typed ahead";
 
     TmuxSession alt;
     ASSERT_NO_FATAL_FAILURE(StartInShellAndPass(alt));
@@ -690,7 +702,7 @@ TEST_F(QuendleTest, ARoutineThatCrashesIsToldOfInABoxAndTheBenchGoesOn) {
     // The box wraps its message where the library's path makes it fall: a name of the same
     // length wherever the build is, so the rows it takes are always the same.
     const std::string routines = session.WorkingFolder() + "/routines.so";
-    ASSERT_EQ(::symlink(QUENDLE_TEST_ROUTINES, routines.c_str()), 0);
+    ASSERT_EQ(::symlink(e2e::TestRoutines().c_str(), routines.c_str()), 0);
     ASSERT_TRUE(session.StartQuendle({"--routine", routines + ":write_to_null", "--routine", routines + ":widen_right"}))
         << session.LastError();
     ASSERT_TRUE(session.WaitForText("routines.so:write_to_null")) << Dump(session);

@@ -136,7 +136,18 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const char* stdin
     return result;
 }
 
-std::string QuendleBinary() { return QUENDLE_BINARY; }
+namespace {
+// The build's file, or the copy that the environment names (the same tests run again on
+// copies deep in a long path).
+std::string BuiltOrCopied(const char* variable, const char* built) {
+    const char* copy = std::getenv(variable);
+    return copy != nullptr && *copy != '\0' ? copy : built;
+}
+}  // namespace
+
+std::string QuendleBinary() { return BuiltOrCopied("QUENDLE_E2E_PROGRAM", QUENDLE_BINARY); }
+
+std::string TestRoutines() { return BuiltOrCopied("QUENDLE_E2E_ROUTINES", QUENDLE_TEST_ROUTINES); }
 
 std::string QuendleBinaryFolder() { return std::filesystem::path(QuendleBinary()).parent_path().string(); }
 

@@ -25,9 +25,10 @@ struct CommandResult {
 // Runs a program (looked up in PATH) with standard input from stdinPath and waits for it.
 CommandResult RunCommand(const std::vector<std::string>& argv, const char* stdinPath = "/dev/null");
 
-// The bench under test and the folder it was built into.
+// The bench under test and its folder; the library of test routines.
 std::string QuendleBinary();
 std::string QuendleBinaryFolder();
+std::string TestRoutines();
 
 // The tmux version text, or empty when tmux cannot be run.
 std::string TmuxVersion();

@@ -1,0 +1,21 @@
+# quendle_deep_folder(VAR BASE): a folder under BASE whose path has at least 200
+# characters however short BASE is, made at configure time. The tests that run again from
+# there show that no result depends on where the tree was cloned or built.
+set(QUENDLE_DEEP_PATH_LENGTH 200)
+function(quendle_deep_folder out base)
+  set(folder "${base}/deep")
+  string(LENGTH "${folder}" length)
+  while(length LESS QUENDLE_DEEP_PATH_LENGTH)
+    math(EXPR missing "${QUENDLE_DEEP_PATH_LENGTH} - ${length} - 1")
+    if(missing GREATER 60)
+      set(missing 60)
+    elseif(missing LESS 1)
+      set(missing 1)
+    endif()
+    string(REPEAT "d" ${missing} part)
+    set(folder "${folder}/${part}")
+    string(LENGTH "${folder}" length)
+  endwhile()
+  file(MAKE_DIRECTORY "${folder}")
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
