@@ -15,10 +15,29 @@ constexpr std::uint32_t SteadyMaxBatches = SlotCount;
 // The floor a slot's quiet batches are measured from: its 2nd percentile, which a single
 // lucky or misread batch cannot move.
 constexpr double FloorQuantile = 0.02;
-// How many rounds on either side give a round's clock: the median chain among them, which
-// a few chains lengthened by an interruption cannot move; the clock itself changes speed
-// over milliseconds, some dozens of rounds.
+// How many trusted chains on either side give a round's clock: their median, which a few
+// chains lengthened by an interruption cannot move; the clock itself changes speed over
+// milliseconds, some dozens of rounds.
 constexpr std::uint32_t ChainNeighbours = 8;
+// A chain is trusted where the wide adds of its round, read against that same chain, lie
+// within ProbeQuietBand of their floor and under WideMostCycles: both run on the same
+// clock, so the ratio is free of it, and a sibling thread busy on the integer units that
+// slows the chain (and would pull the round's clock down with it) raises it.
+// A round's clock is the median of its nearest trusted chains where they lie within
+// ClockReach; farther off they may have run at another clock, and the few chains that
+// pass for trusted by chance in a contended stretch must not decide it, so there it is at
+// least the clock of the fastest chains within reach (FastestChainQuantile of them): a
+// chain never runs faster than one add a cycle, so no contention pulls that one below
+// the truth, and a contended stretch can only read high. Without trusted chains at all
+// (MinTrustedChains), the fastest chains alone.
+// The wide adds are six chains of WideAddsLength / 6 adds, which no core runs in fewer
+// cycles: a round that reads fewer against its chain had that chain interrupted.
+constexpr double WideLeastCycles = WideAddsLength / 6.0;
+constexpr std::uint32_t ClockReach = 1024;
+constexpr std::uint32_t MinTrustedChains = 3;
+constexpr double FastestChainQuantile = 0.01;
+// Rounds that share one fastest-chain clock (it moves little from round to round).
+constexpr std::uint32_t FastestClockStep = 32;
 // The budget is checked every so many rounds, which take well under a millisecond.
 constexpr std::uint32_t RoundsPerClockCheck = 16;
 
@@ -56,15 +75,69 @@ double PerCall(std::uint64_t ticks, std::uint64_t leastEmpty, std::uint32_t call
     return ticks > leastEmpty ? static_cast<double>(ticks - leastEmpty) / calls : 0.0;
 }
 
-// Chain cycles per time-stamp tick around round r; 1 where no chain was timed.
-double ClockRatio(const std::uint64_t* chainTsc, std::uint32_t rounds, std::uint32_t r) {
-    const std::uint32_t first = r > ChainNeighbours ? r - ChainNeighbours : 0;
-    const std::uint32_t last = std::min(rounds - 1, r + ChainNeighbours);
-    std::array<double, 2 * ChainNeighbours + 1> near{};
-    std::uint32_t count = 0;
-    for (std::uint32_t k = first; k <= last; ++k)
-        if (chainTsc[k] != 0) near[count++] = static_cast<double>(chainTsc[k]);
-    return count == 0 ? 1.0 : AddChainLength / Median(near.data(), count);
+// Which rounds' chains are trusted (see ChainNeighbours), and their rounds in order.
+std::array<bool, SteadyMaxRounds> ChainTrusted;
+std::array<std::uint32_t, SteadyMaxRounds> TrustedRounds;
+// Scratch for the order statistics of the clock.
+std::array<double, 2 * ClockReach + 1> NearChains;
+
+// The wide adds of round r in cycles of that round's own chain; 0 without a chain.
+double WideAgainstChain(const ProbeTicks& probes, std::uint32_t r) {
+    return probes.Chain[r] == 0 ? 0.0
+                                : static_cast<double>(probes.Wide[r]) * AddChainLength / static_cast<double>(probes.Chain[r]);
+}
+
+std::uint32_t MarkTrustedChains(const ProbeTicks& probes, std::uint32_t rounds) {
+    double limit = 0.0;
+    if (probes.Wide != nullptr) {
+        std::uint32_t n = 0;
+        for (std::uint32_t r = 0; r < rounds; ++r)
+            if (WideAgainstChain(probes, r) >= WideLeastCycles) Picked[n++] = WideAgainstChain(probes, r);
+        limit = n == 0 ? 0.0 : std::min(Quantile(Picked.data(), n, FloorQuantile) * (1.0 + ProbeQuietBand), WideMostCycles);
+    }
+    std::uint32_t trusted = 0;
+    for (std::uint32_t r = 0; r < rounds; ++r) {
+        const double wide = probes.Wide != nullptr ? WideAgainstChain(probes, r) : 0.0;
+        ChainTrusted[r] = probes.Chain[r] != 0 && (probes.Wide == nullptr || (wide >= WideLeastCycles && wide <= limit));
+        if (ChainTrusted[r]) TrustedRounds[trusted++] = r;
+    }
+    return trusted;
+}
+
+// Chain cycles per time-stamp tick of every round into clock; 1 where no chain was timed.
+void TakeClock(const std::uint64_t* chainTsc, std::uint32_t rounds, std::uint32_t trusted, double* clock) {
+    double fastest = 0.0;  // the fastest-chain clock of the current step, 0 before it is known
+    for (std::uint32_t r = 0; r < rounds; ++r) {
+        // The nearest trusted chains: up to ChainNeighbours before r, and r and up to as
+        // many after it.
+        const std::uint32_t next = static_cast<std::uint32_t>(
+            std::lower_bound(TrustedRounds.data(), TrustedRounds.data() + trusted, r) - TrustedRounds.data());
+        std::uint32_t count = 0, farthest = 0;
+        for (std::uint32_t k = next; k > 0 && next - k < ChainNeighbours; --k) {
+            NearChains[count++] = static_cast<double>(chainTsc[TrustedRounds[k - 1]]);
+            farthest = std::max(farthest, r - TrustedRounds[k - 1]);
+        }
+        for (std::uint32_t k = next; k < trusted && k - next <= ChainNeighbours; ++k) {
+            NearChains[count++] = static_cast<double>(chainTsc[TrustedRounds[k]]);
+            farthest = std::max(farthest, TrustedRounds[k] - r);
+        }
+        const double nearest = count >= MinTrustedChains ? AddChainLength / Median(NearChains.data(), count) : 0.0;
+        // All the neighbours it could have (fewer only at the ends of the run), close by.
+        const std::uint32_t could = std::min(next, ChainNeighbours) + std::min(trusted - next, ChainNeighbours + 1);
+        if (nearest > 0.0 && trusted >= 2 * ChainNeighbours + 1 && count == could && farthest <= ClockReach) {
+            clock[r] = nearest;
+            continue;
+        }
+        if (r % FastestClockStep == 0 || fastest == 0.0) {
+            const std::uint32_t first = r > ClockReach ? r - ClockReach : 0;
+            const std::uint32_t last = std::min(rounds - 1, r + ClockReach);
+            std::uint32_t n = 0;
+            for (std::uint32_t k = first; k <= last; ++k)
+                if (chainTsc[k] != 0) NearChains[n++] = static_cast<double>(chainTsc[k]);
+            fastest = n == 0 ? 1.0 : AddChainLength / Quantile(NearChains.data(), n, FastestChainQuantile);
+        }
+        clock[r] = std::max(nearest, fastest);
+    }
 }
 
 std::uint64_t LeastSingleCall(BatchProc batch, const CycleCounters& counters) {
@@ -184,7 +257,7 @@ SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count
     count = std::min(count, SteadyMaxBatches);
     rounds = std::min(rounds, SteadyMaxRounds);
     SteadyRounds run{false, rounds, 0, 0.0, 0.0};
-    for (std::uint32_t r = 0; r < rounds; ++r) RoundClock[r] = ClockRatio(probes.Chain, rounds, r);
+    TakeClock(probes.Chain, rounds, MarkTrustedChains(probes, rounds), RoundClock.data());
     std::array<double, SteadyMaxBatches> floors{};
     for (std::uint32_t i = 0; i < count; ++i) {
         const SlotBatches& slot = slots[i];

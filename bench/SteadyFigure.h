@@ -20,8 +20,7 @@
 
 namespace quendle {
 
-// How long the rounds go on by default, and what the command line may set.
-constexpr std::uint32_t SteadyBudgetMs = 1000;
+// What the command line may set as the time of the measurements.
 constexpr std::uint32_t SteadyBudgetMinMs = 100;
 constexpr std::uint32_t SteadyBudgetMaxMs = 60000;
 // The most rounds one measurement keeps; a fast machine reaches it before the budget.

@@ -123,6 +123,50 @@ TEST(SteadyFigureSummary, AClockThatChangesSpeedIsTakenOutByTheChain) {
     EXPECT_NEAR(figure.Contention, 0.0, 0.003);
 }
 
+TEST(SteadyFigureSummary, AClockThatSwitchesEveryTwentyRoundsIsFollowedRoundByRound) {
+    // The clock between two speeds every 20 rounds: a clock read from the rounds on one
+    // side only would lag each switch by half its window.
+    Script script;
+    for (std::uint32_t r = 0; r < Rounds; ++r) {
+        const double clock = (r / 20) % 2 == 0 ? 1.0 : 1.25;
+        script.Add(1000.0 * clock * Jitter(r), AddChainLength * clock);
+    }
+    const SteadyFigure figure = script.Summary();
+    EXPECT_TRUE(figure.Quiet);
+    EXPECT_EQ(figure.ChainPerCall, 1008u);
+    EXPECT_NEAR(figure.Contention, 0.0, 0.003);
+}
+
+TEST(SteadyFigureSummary, ASiblingThatSlowsTheChainNeverMakesAFigureTooLow) {
+    // A sibling busy on the integer units in stretches of 150 rounds: there the chain takes
+    // 15 % longer, the wide adds (against that chain) 50 % more, and the routine, bound
+    // elsewhere, only 2 % more. Read by the slowed chain, those batches would look 11 %
+    // cheaper than the routine ever is and become its floor.
+    struct Case {
+        const char* Name;
+        bool Throughout;  // the sibling never rests; its chain is fast in one round of 50
+        bool Quiet;
+    };
+    const Case cases[] = {
+        {"in stretches", false, true},
+        {"all through the run", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Script script;
+        for (std::uint32_t r = 0; r < Rounds; ++r) {
+            const bool busy = c.Throughout || (r % 400 >= 100 && r % 400 < 250);
+            const double chain = busy && !(c.Throughout && r % 50 == 0) ? 1.15 : 1.0;
+            script.Add(1000.0 * (busy ? 1.02 : 1.0) * Jitter(r), AddChainLength * chain);
+            script.Wide.push_back(static_cast<std::uint64_t>(1850.0 * chain * (busy ? 1.5 : 1.0)));
+        }
+        const SteadyFigure figure = script.Summary();
+        EXPECT_EQ(figure.Quiet, c.Quiet);
+        EXPECT_GE(figure.ChainPerCall, 1000u);
+        EXPECT_LE(figure.ChainPerCall, c.Quiet ? 1008u : 1040u);
+    }
+}
+
 TEST(SteadyFigureSummary, OneDisturbedChainDoesNotMoveItsRound) {
     // A chain lengthened tenfold (the process preempted in it) would make its round's
     // batch look ten times cheaper and become the floor.
@@ -206,6 +250,20 @@ TEST(SteadyFigureSummary, TheWideAddsTellAQuietCoreFromASharedOne) {
             EXPECT_EQ(figure.ChainPerCall, c.Chain);
         }
     }
+}
+
+TEST(SteadyFigureSummary, WideAddsAFewPercentOverTheirFloorAreASharedCore) {
+    // Every routine at its floor all through the run, so the slots alone see nothing; the
+    // wide adds 10 to 35 % over their floor in four rounds of five.
+    Script script;
+    for (std::uint32_t r = 0; r < Rounds; ++r) {
+        script.Add(1000.0 * Jitter(r));
+        const double over = r % 5 == 0 ? 1.0 : 1.1 + 0.25 * static_cast<double>(r % 7) / 6.0;
+        script.Wide.push_back(static_cast<std::uint64_t>(1850.0 * over));
+    }
+    const SteadyFigure figure = script.Summary();
+    EXPECT_FALSE(figure.Quiet) << "quiet share " << figure.QuietShare;
+    EXPECT_NEAR(figure.QuietShare, 0.2, 0.01);
 }
 
 TEST(SteadyFigureSummary, StoresSlowerThanOneACycleAllThroughTheRunAreASharedCore) {
