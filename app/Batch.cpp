@@ -13,6 +13,7 @@
 #include "sysinfo/OsDescription.h"
 #include "bench/SlotTable.h"
 #include "bench/SteadyFigure.h"
+#include "bench/SteadySearch.h"
 #include "bench/WarmUp.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
@@ -62,9 +63,11 @@ std::string IsoDateTime() {
     return text;
 }
 
-// A slot's steady figure; where it was not measured, the same keys, all null.
-nlohmann::json SteadyJson(const SteadyFigure* figure) {
+// A slot's steady figure and how its search ended; where it was not measured, the same
+// keys, all null.
+nlohmann::json SteadyJson(const SteadyFigure* figure, const SlotSearch* search) {
     const SteadyFigure& f = figure != nullptr ? *figure : SteadyFigure{};
+    const SlotSearch& s = search != nullptr ? *search : SlotSearch{};
     const auto withCore = [&](auto value) { return f.HasCore ? nlohmann::json(value) : nlohmann::json(); };
     nlohmann::json blocks = nlohmann::json::array();
     for (double block : f.BlockChain) blocks.push_back(block > 0.0 ? nlohmann::json(block) : nlohmann::json());
@@ -80,6 +83,10 @@ nlohmann::json SteadyJson(const SteadyFigure* figure) {
         {"calls_per_batch", f.CallsPerBatch},
         {"batches", f.Batches},
         {"blocks", blocks},
+        {"measurements", s.Measurements},
+        {"quiet_in", s.QuietIn},
+        {"agreeing", s.Agreeing},
+        {"chosen", s.Chosen},
     };
     if (!f.Measured)
         for (auto& [key, value] : record.items()) value = nullptr;
@@ -98,7 +105,8 @@ nlohmann::json RoutineJson(int number, const BenchSlot& slot) {
     };
 }
 
-nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& results, const SteadyFigure* figure) {
+nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& results, const SteadyFigure* figure,
+                        const SlotSearch* search) {
     const SlotStatus summary = SlotSummary(results);
     nlohmann::json readings = nlohmann::json::array();
     for (std::uint32_t k = 0; k < RunsPerSlot; ++k) {
@@ -111,13 +119,18 @@ nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& re
         {"size", slot.ProcSize},
         {"status", StatusName(summary)},
         {"readings", readings},
-        {"steady", SteadyJson(summary == StatusMeasured ? figure : nullptr)},
+        {"steady", SteadyJson(summary == StatusMeasured ? figure : nullptr, search)},
         {"routine", RoutineJson(number, slot)},
     };
 }
 
-// Every slot that the pass measured, in the same rounds.
-std::array<SteadyFigure, SlotCount> MeasureSlots(std::uint32_t budgetMs, SteadyRounds& run) {
+// Every slot that the pass measured, in the same rounds; budget 0 searches for quiet.
+struct MeasuredSlots {
+    SteadySearch Search;
+    std::array<SteadyFigure, SlotCount> Figures;
+    std::array<SlotSearch, SlotCount> Slots;
+};
+MeasuredSlots MeasureSlots(std::uint32_t budgetMs) {
     std::array<BatchProc, SlotCount> batches{};
     std::array<int, SlotCount> slotOf{};
     std::uint32_t count = 0;
@@ -127,9 +140,14 @@ std::array<SteadyFigure, SlotCount> MeasureSlots(std::uint32_t budgetMs, SteadyR
         slotOf[count] = s;
         batches[count++] = slot.Code->Batch;
     }
-    std::array<SteadyFigure, SlotCount> measured{}, bySlot{};
-    run = MeasureSteadyFigures(batches.data(), count, budgetMs, measured.data());
-    for (std::uint32_t i = 0; i < count; ++i) bySlot[static_cast<std::size_t>(slotOf[i])] = measured[i];
+    std::array<SteadyFigure, SlotCount> figures{};
+    std::array<SlotSearch, SlotCount> searches{};
+    MeasuredSlots bySlot{};
+    bySlot.Search = SearchSteadyFigures(batches.data(), count, budgetMs, figures.data(), searches.data());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        bySlot.Figures[static_cast<std::size_t>(slotOf[i])] = figures[i];
+        bySlot.Slots[static_cast<std::size_t>(slotOf[i])] = searches[i];
+    }
     return bySlot;
 }
 
@@ -160,7 +178,6 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
         {"tsc_hz", nullptr},
         {"core_cycles", MachineCounters().HasCore},
         {"warm_up", {{"settled", warmUp.Settled}, {"steps", warmUp.Steps}}},
-        {"steady_ms", steadyMs},
     };
     // The sets the slots need, each once, as this machine can run them.
     nlohmann::json features = nlohmann::json::object();
@@ -170,8 +187,16 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
     document["features"] = features;
     const std::uint64_t rate = MeasureTscRate();
     if (rate != 0) document["tsc_hz"] = rate;
-    SteadyRounds run{};
-    const std::array<SteadyFigure, SlotCount> figures = MeasureSlots(steadyMs, run);
+    static MeasuredSlots measured;
+    measured = MeasureSlots(steadyMs);
+    const SteadyRounds& run = measured.Search.Rounds;
+    // The time the measurements took, and how many there were and why they ended.
+    document["steady_ms"] = measured.Search.MeasuredMs;
+    document["search"] = {{"budget_ms", steadyMs != 0 ? nlohmann::json(steadyMs) : nlohmann::json()},
+                          {"bound", steadyMs == 0 ? nlohmann::json(SearchMeasurements) : nlohmann::json()},
+                          {"measurement_ms", SearchMeasurementMs},
+                          {"measurements", measured.Search.Measurements},
+                          {"ended", SearchEndName(measured.Search.Ended)}};
     document["rounds"] = {{"high_priority", run.HighPriority},
                           {"count", run.Rounds},
                           {"quiet", run.QuietRounds},
@@ -179,7 +204,8 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
                           {"cycles_per_store", run.StoreFloor}};
     nlohmann::json slots = nlohmann::json::array();
     for (std::size_t s = 0; s < SlotCount; ++s)
-        slots.push_back(SlotJson(static_cast<int>(s) + 1, PassSlotTable[s], PassResults[s], &figures[s]));
+        slots.push_back(SlotJson(static_cast<int>(s) + 1, PassSlotTable[s], PassResults[s], &measured.Figures[s],
+                                 &measured.Slots[s]));
     document["slots"] = slots;
     return document.dump(2) + "\n";
 }

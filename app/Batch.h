@@ -12,15 +12,15 @@ namespace quendle {
 enum class BatchFormat { Report, Json };
 
 // The whole run: start-up, the warm-up and one pass over an in-memory console, then the
-// output; the JSON's steady figures take about steadyMs. 0, or 1 when standard output did
-// not take it (with a line on standard error).
-int RunBatch(BatchFormat format, std::uint32_t steadyMs = SteadyBudgetMs);
+// output; the JSON's steady figures take steadyMs, or are searched for where it is 0.
+// 0, or 1 when standard output did not take it (with a line on standard error).
+int RunBatch(BatchFormat format, std::uint32_t steadyMs = 0);
 
 // The clipboard report of the last pass in UTF-8, one "\n" per line.
 std::string ReportText();
 // The last pass as one JSON document (its keys are documented in the README), with the
-// steady figures measured for about steadyMs.
-std::string JsonText(std::uint32_t steadyMs = SteadyBudgetMs, const WarmUpResult& warmUp = {});
+// steady figures measured for steadyMs, or searched for where it is 0.
+std::string JsonText(std::uint32_t steadyMs = 0, const WarmUpResult& warmUp = {});
 
 // The exit status where standard output's reader went away: the one of a process that
 // SIGPIPE ended, on every platform.

@@ -91,7 +91,8 @@ const char UsageText[] =
     "  --json        one pass without a terminal; print the results as one JSON document,\n"
     "                with each routine's steady figure and whether the machine was quiet\n"
     "  --budget MS   with --json: measure the steady figures for MS milliseconds\n"
-    "                (100 to 60000; 1000 if not given)\n"
+    "                (100 to 60000); without it, measure again until every routine is\n"
+    "                found quiet twice at the same figure, at most 8 times 1 s\n"
     "  --compare OLD.json NEW.json\n"
     "                compare two runs saved with --json, slot by slot: faster, slower, the\n"
     "                same, or unsure where a run was too noisy to tell; with --json as\n"
@@ -116,7 +117,7 @@ const char* VersionText() {
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
-    CommandLine line{RunMode::Interactive, nullptr, {nullptr, nullptr}, SteadyBudgetMs, {}, 0};
+    CommandLine line{RunMode::Interactive, nullptr, {nullptr, nullptr}, 0, {}, 0};
     int routines = 0;
     for (int i = 1; i < argc; ++i) routines += argv[i] == RoutineOption;
     if (routines > UserSlotCount) {

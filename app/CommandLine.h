@@ -14,7 +14,7 @@ struct CommandLine {
     RunMode Mode;
     const char* Refusal;               // for Refused: the line for standard error
     std::array<const char*, 2> Files;  // for the comparisons: the old run's file, the new one's
-    std::uint32_t SteadyMs;            // for Json: how long the steady figures are measured
+    std::uint32_t SteadyMs;            // for Json: how long the steady figures are measured; 0: search
     // --routine PATH:SYMBOL, in the order given: with no option, --report or --json.
     std::array<const char*, UserSlotCount> Routines;
     int RoutineCount;

@@ -1,7 +1,8 @@
 // Cycles per call of the routines under test on this machine: the bench's four-reading
 // harness as a pass uses it, the steady figure beside it with its noise and quiet mark,
 // memcpy of the same 14400 bytes as a yardstick, then Google Benchmark for comparison.
-// --budget MS sets each steady run's time, as quendle --json --budget does; --routine
+// --budget MS sets each steady run's time, as quendle --json --budget does (without it,
+// each run searches for quiet as quendle --json does); --routine
 // PATH:SYMBOL, as often as the bench takes it, adds a routine of a library in the next free
 // slot.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "screen/ImageForms.h"
 #include "bench/SlotTable.h"
 #include "bench/SteadyFigure.h"
+#include "bench/SteadySearch.h"
 #include "bench/TimedEntries.h"
 #include "bench/WarmUp.h"
 #include "screen/MainScreen.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr int Measurements = 100;
 constexpr int GroupSize = quendle::RunsPerSlot;  // as one pass measures a slot
-constexpr int SteadyRuns = 5;
+constexpr int SteadyRuns = 3;
 
 template <typename T, std::size_t N>
 double Median(std::array<T, N> values) {
@@ -150,9 +152,9 @@ BENCHMARK(BM_NarrowCells);
 
 }  // namespace
 
-// --budget MS, taken out of the arguments before Google Benchmark reads them.
+// --budget MS, taken out of the arguments before Google Benchmark reads them; 0 without it.
 std::uint32_t TakeBudget(int& argc, char** argv) {
-    std::uint32_t budget = quendle::SteadyBudgetMs;
+    std::uint32_t budget = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--budget") != 0) continue;
         const long value = std::strtol(argv[i + 1], nullptr, 10);
@@ -229,16 +231,25 @@ int main(int argc, char** argv) {
     batches[count++] = MemcpyBatch;
     std::array<std::array<quendle::SteadyFigure, SteadyRuns>, quendle::SlotCount + 1> runs{};
     bool highPriority = true;
+    std::uint32_t measurements = 0, measuredMs = 0;
     for (int r = 0; r < SteadyRuns; ++r) {
         std::array<quendle::SteadyFigure, quendle::SlotCount + 1> figures{};
-        highPriority = quendle::MeasureSteadyFigures(batches.data(), count, budgetMs, figures.data()).HighPriority &&
-                       highPriority;
+        std::array<quendle::SlotSearch, quendle::SlotCount + 1> searches{};
+        const quendle::SteadySearch search =
+            quendle::SearchSteadyFigures(batches.data(), count, budgetMs, figures.data(), searches.data());
+        highPriority = search.Rounds.HighPriority && highPriority;
+        measurements += search.Measurements;
+        measuredMs += search.MeasuredMs;
         for (std::uint32_t i = 0; i < count; ++i) runs[i][static_cast<std::size_t>(r)] = figures[i];
     }
-    std::printf("\nSteady figure: %d runs of %u ms, every slot and memcpy in the same rounds; medians over the\n"
-                "runs. chain: core cycles by the add chain; quiet: runs that found the slot quiet; spread:\n"
-                "max/min of the quiet runs' chain figures; core cycles %s\n",
-                SteadyRuns, budgetMs,
+    char how[80];
+    if (budgetMs != 0) std::snprintf(how, sizeof how, "of %u ms", budgetMs);
+    else std::snprintf(how, sizeof how, "searching for quiet (at most %u measurements of %u ms)",
+                       quendle::SearchMeasurements, quendle::SearchMeasurementMs);
+    std::printf("\nSteady figure: %d runs %s, every slot and memcpy in the same rounds: %u measurements,\n"
+                "%.1f s in all; medians over the runs. chain: core cycles by the add chain; quiet: runs that\n"
+                "found the slot quiet; spread: max/min of the quiet runs' chain figures; core cycles %s\n",
+                SteadyRuns, how, measurements, measuredMs / 1000.0,
                 quendle::MachineCounters().HasCore ? "from the processor's counter" : "not readable here");
     std::printf("%s\n", highPriority ? "The process ran at high priority."
                                       : "The raise of the priority was refused (run as root for it): normal priority.");

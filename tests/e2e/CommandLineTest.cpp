@@ -167,6 +167,17 @@ TEST(CommandLine, JsonParsesWithEveryKeyAndSixteenSlots) {
         }
     }
     EXPECT_GE(measured, 2);  // MMX and SSE2 on any processor these tests run on
+    // Without --budget the figures are searched for: two measurements at least, at most the
+    // bound, and the time they took.
+    const auto& search = document["search"];
+    EXPECT_TRUE(search["budget_ms"].is_null());
+    EXPECT_EQ(search["bound"], 8);
+    const std::uint32_t measurements = search["measurements"];
+    EXPECT_GE(measurements, 2u);
+    EXPECT_LE(measurements, 8u);
+    EXPECT_TRUE(search["ended"] == "every slot quiet" || (search["ended"] == "bound reached" && measurements == 8u))
+        << search.dump();
+    EXPECT_LE(document["steady_ms"].get<std::uint32_t>(), measurements * 1000u + 100u);
 }
 
 TEST(CommandLine, ARunComparedWithItselfIsTheSameInEverySlot) {

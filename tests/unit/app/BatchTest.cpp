@@ -27,7 +27,7 @@ TEST(CommandLine, OneOptionOfTheTableOrARefusal) {
         const char* RefusalNames;  // what the refusal must name
         const char* OldFile = nullptr;
         const char* NewFile = nullptr;
-        std::uint32_t Steady = SteadyBudgetMs;
+        std::uint32_t Steady = 0;  // the search
     };
     const Case cases[] = {
         {{"quendle"}, RunMode::Interactive, nullptr},
@@ -61,6 +61,7 @@ TEST(CommandLine, OneOptionOfTheTableOrARefusal) {
         {{"quendle", "--json", "--budget", "99"}, RunMode::Refused, "100 to 60000"},
         {{"quendle", "--json", "--budget", "60001"}, RunMode::Refused, "100 to 60000"},
         {{"quendle", "--json", "--budget", "99999999999"}, RunMode::Refused, "100 to 60000"},
+        {{"quendle", "--json", "--budget", "4294967396"}, RunMode::Refused, "100 to 60000"},  // 2^32 + 100
         {{"quendle", "--json", "--budget", "5s"}, RunMode::Refused, "100 to 60000"},
         {{"quendle", "--json", "--budget", "-1"}, RunMode::Refused, "100 to 60000"},
         {{"quendle", "--report", "--budget", "500"}, RunMode::Refused, "not '--budget' as well"},
@@ -138,7 +139,7 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
     const nlohmann::json document = nlohmann::json::parse(ShortJsonText(), nullptr, false);
     ASSERT_FALSE(document.is_discarded());
     for (const char* key : {"program", "version", "date", "os", "cpu", "cpu_level", "features", "tsc_hz",
-                            "core_cycles", "warm_up", "steady_ms", "rounds", "slots"})
+                            "core_cycles", "warm_up", "steady_ms", "search", "rounds", "slots"})
         EXPECT_TRUE(document.contains(key)) << key;
     EXPECT_EQ(document["version"], "1.30");
     for (const char* set : {"MMX", "SSE2", "SSE4.1", "AVX2", "AVX-512BW"})
@@ -147,7 +148,13 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
     // The double's clock moves by its own steps, so the rate is computed, not told.
     EXPECT_TRUE(document["tsc_hz"].is_number_unsigned());
     EXPECT_FALSE(document["core_cycles"].get<bool>());  // the double has no core counter
-    EXPECT_EQ(document["steady_ms"], SteadyBudgetMinMs);
+    // The time measured, which is the time asked for (the double's clock moves 1 ms a look).
+    EXPECT_GE(document["steady_ms"].get<std::uint32_t>(), SteadyBudgetMinMs);
+    EXPECT_LT(document["steady_ms"].get<std::uint32_t>(), 2 * SteadyBudgetMinMs);
+    EXPECT_EQ(document["search"]["budget_ms"], SteadyBudgetMinMs);
+    EXPECT_TRUE(document["search"]["bound"].is_null());
+    EXPECT_EQ(document["search"]["measurements"], 1);
+    EXPECT_EQ(document["search"]["ended"], "budget spent");
     EXPECT_EQ(document["warm_up"]["settled"], true);
     EXPECT_EQ(document["warm_up"]["steps"], 12);
     EXPECT_GE(document["rounds"]["count"].get<std::uint32_t>(), document["rounds"]["quiet"].get<std::uint32_t>());
@@ -191,6 +198,10 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
         EXPECT_LE(steady["quiet_share"].get<double>(), 1.0) << s + 1;
         EXPECT_GE(steady["calls_per_batch"].get<std::uint32_t>(), 1u) << s + 1;
         EXPECT_GE(steady["batches"].get<std::uint32_t>(), 16u) << s + 1;
+        // One measurement: it timed the slot, and its figure is the one shown.
+        EXPECT_EQ(steady["measurements"], 1) << s + 1;
+        EXPECT_EQ(steady["chosen"], 1) << s + 1;
+        EXPECT_LE(steady["agreeing"].get<std::uint32_t>(), steady["quiet_in"].get<std::uint32_t>()) << s + 1;
         EXPECT_EQ(steady["blocks"].size(), SteadyBlocks) << s + 1;
     }
 }
