@@ -35,11 +35,15 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
     bool everyone = count > 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         SlotSearch search{};
-        std::uint32_t lowest = 0, best = 0;  // the lowest quiet figure; the least contended one
+        // The lowest quiet figure, the least contended measurement, and the lowest figure of
+        // all: no contention makes a figure read low, so that one is the routine's cost or
+        // above it, and a quiet figure more than AgreementBand over it was slowed evenly.
+        std::uint32_t lowest = 0, best = 0, least = 0;
         for (std::uint32_t m = 0; m < made; ++m) {
             const SteadyFigure& f = measurements[m][i];
             if (!f.Measured) continue;
             ++search.Measurements;
+            if (least == 0 || f.ChainPerCall < least) least = f.ChainPerCall;
             const SteadyFigure& b = measurements[best][i];
             if (!b.Measured || f.QuietShare > b.QuietShare || (f.QuietShare == b.QuietShare && f.Contention < b.Contention))
                 best = m;
@@ -53,11 +57,11 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
             everyone = false;
             continue;
         }
-        // The quiet measurements that agree with the lowest, in the order of their figures:
-        // the figure is their median (the lower one of an even count).
+        // The quiet measurements that agree with the lowest figure, in the order of their
+        // figures: the figure is their median (the lower one of an even count).
         std::array<std::uint32_t, SearchMaxMeasurements> agreeing{};
         if (search.QuietIn > 0) {
-            const double limit = measurements[lowest][i].ChainPerCall * (1.0 + AgreementBand);
+            const double limit = least * (1.0 + AgreementBand);
             for (std::uint32_t m = 0; m < made; ++m)
                 if (measurements[m][i].Measured && measurements[m][i].Quiet && measurements[m][i].ChainPerCall <= limit)
                     agreeing[search.Agreeing++] = m;

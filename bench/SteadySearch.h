@@ -16,8 +16,8 @@ namespace quendle {
 // One measurement of the search, and the most of them without a budget (about 8 s).
 constexpr std::uint32_t SearchMeasurementMs = 1000;
 constexpr std::uint32_t SearchMeasurements = 8;
-// Quiet figures of two measurements agree within this of the lower: a slot slowed evenly
-// through one measurement reads 3 % or more above the others and is left out.
+// Quiet figures agree within this of the slot's lowest figure in any measurement: a slot
+// slowed evenly through one measurement reads 3 % or more above the others and is left out.
 constexpr double AgreementBand = QuietBand / 2.0;
 // The most measurements one search keeps: a budget of SteadyBudgetMaxMs in measurements
 // that each reach SteadyMaxRounds (at least about 0.15 s on any machine) stays under it.

@@ -35,7 +35,10 @@ TEST(SteadySearch, QuietWhereTwoMeasurementsAgree) {
         {"one slowed evenly by 3.5 %", {{1035, true}, {1000, true}}, false, 1000, 1},
         {"a third confirms the lower", {{1035, true}, {1000, true}, {1006, true}}, true, 1000, 2},
         {"the median of those that agree", {{1004, true}, {1000, true}, {1012, true}, {1009, true}}, true, 1004, 4},
-        {"quiet once only", {{900, false}, {1000, true}, {1500, false}}, false, 1000, 1},
+        {"quiet once only", {{1200, false}, {1000, true}, {1500, false}}, false, 1000, 1},
+        // No contention makes a figure read low: a quiet one 5 % over a figure not marked
+        // quiet was slowed evenly, and agrees with nothing.
+        {"quiet above a lower unmarked figure", {{950, false}, {1000, true}, {1002, true}}, false, 1000, 0},
         {"never quiet: the least contended", {{1300, false, 0.1}, {1100, false, 0.2}, {1900, false, 0.05}}, false, 1100, 0},
     };
     for (const CombineCase& c : cases) {
