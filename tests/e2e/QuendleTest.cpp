@@ -395,9 +395,12 @@ TEST_F(QuendleTest, ASignalRightAfterStartRestoresTheTerminal) {
         for (const char* delay : {"0", "0.002", "0.004", "0.006", "0.008", "0.010", "0.012", "0.015"}) {
             SCOPED_TRACE(std::string(strsignal(signal)) + " after " + delay + " s");
             TmuxSession session;
-            // The signal goes to the bench itself, a child of this shell, once it runs.
-            const std::string sender = std::string("(sleep ") + delay + "; until pkill -" + std::to_string(signal) +
-                                       " -P $$ -x quendle; do sleep 0.001; done) & :";
+            // The signal goes to the bench itself, a child of this shell, once it runs; a
+            // sender that never finds it (a bench that did not start) gives up after a few
+            // seconds instead of outliving the test.
+            const std::string sender = std::string("(sleep ") + delay + "; n=0; until pkill -" + std::to_string(signal) +
+                                       " -P $$ -x quendle; do n=$((n + 1)); [ $n -lt 3000 ] || break; sleep 0.001; "
+                                       "done) & :";
             ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle + "; " + sender, ShellAfterQuendle))
                 << session.LastError();
             ExpectTerminalRestored(session, 128 + signal);
