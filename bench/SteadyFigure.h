@@ -34,11 +34,11 @@ constexpr std::uint32_t SteadyMaxCalls = 400;
 // round where the slots' median batch lies as near its own floor.
 constexpr double QuietBand = 0.03;
 // Quiet: at least this share of the batches quiet, in at least SteadyQuietBlocks of the
-// SteadyBlocks stretches of the run (half of them: a figure is trusted only where a second
-// measurement agrees, see SteadySearch.h).
+// SteadyBlocks stretches of the run. Half of them would find twice as many slots quiet on a
+// shared host, and at figures 5 to 12 % apart from run to run.
 constexpr double QuietShareNeeded = 0.25;
 constexpr std::uint32_t SteadyBlocks = 8;
-constexpr std::uint32_t SteadyQuietBlocks = 4;
+constexpr std::uint32_t SteadyQuietBlocks = 6;
 // A stretch's figure needs this many quiet batches in it.
 constexpr std::uint32_t BlockQuietBatches = 3;
 
