@@ -244,11 +244,12 @@ int main(int argc, char** argv) {
     }
     char how[80];
     if (budgetMs != 0) std::snprintf(how, sizeof how, "of %u ms", budgetMs);
-    else std::snprintf(how, sizeof how, "searching for quiet (at most %u measurements of %u ms)",
+    else std::snprintf(how, sizeof how, "searching for quiet (at most %u measurements of %u ms each)",
                        quendle::SearchMeasurements, quendle::SearchMeasurementMs);
-    std::printf("\nSteady figure: %d runs %s, every slot and memcpy in the same rounds: %u measurements,\n"
-                "%.1f s in all; medians over the runs. chain: core cycles by the add chain; quiet: runs that\n"
-                "found the slot quiet; spread: max/min of the quiet runs' chain figures; core cycles %s\n",
+    std::printf("\nSteady figure: %d runs %s, every\n"
+                "slot and memcpy in the same rounds; %u measurements, %.1f s in all; medians over the runs.\n"
+                "chain: core cycles by the add chain; quiet: runs that found the slot quiet; spread:\n"
+                "max/min of the quiet runs' chain figures; core cycles %s\n",
                 SteadyRuns, how, measurements, measuredMs / 1000.0,
                 quendle::MachineCounters().HasCore ? "from the processor's counter" : "not readable here");
     std::printf("%s\n", highPriority ? "The process ran at high priority."
