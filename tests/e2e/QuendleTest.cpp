@@ -662,8 +662,12 @@ class QuendleTerminalTypes : public QuendleTest, public ::testing::WithParamInte
 TEST_P(QuendleTerminalTypes, WithoutAScreenToDrawOnSayWhyAndEndWithCodeOne) {
     const TerminalTypeCase& c = GetParam();
     TmuxSession session({90, 40, c.Terminal != nullptr ? c.Terminal : "tmux-256color", {}});
-    const bool started = c.Terminal != nullptr ? session.Start({QuendleBinary()})
-                                               : session.Start({"env", "-u", "TERM", QuendleBinary()});
+    // The pane stays a moment after the bench has ended, with its status: tmux may drop the
+    // last output of a pane whose process ends at once, on a busy machine.
+    const std::string keep = "\"$0\"; status=$?; sleep 1; exit $status";
+    const bool started = c.Terminal != nullptr
+                             ? session.Start({"sh", "-c", keep, QuendleBinary()})
+                             : session.Start({"env", "-u", "TERM", "sh", "-c", keep, QuendleBinary()});
     ASSERT_TRUE(started) << session.LastError();
     ASSERT_TRUE(session.WaitForExit()) << Dump(session);
     EXPECT_EQ(session.PaneDeadStatus(), 1);
