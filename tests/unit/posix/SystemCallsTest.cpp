@@ -91,14 +91,17 @@ TEST(PosixSystemTime, IsUtcWhateverTheTimeZone) {
     ::setenv("TZ", "Pacific/Kiritimati", 1);  // UTC+14: another day most of the time
     ::tzset();
     SYSTEMTIME time{};
-    const std::time_t before = std::time(nullptr);
+    // The clock GetSystemTime reads: time() may take a coarser one that lags it by a tick,
+    // and misses the second it has just begun.
+    timespec before{}, after{};
+    ::clock_gettime(CLOCK_REALTIME, &before);
     GetSystemTime(&time);
-    const std::time_t after = std::time(nullptr);
+    ::clock_gettime(CLOCK_REALTIME, &after);
     ::unsetenv("TZ");
     ::tzset();
     std::tm expected{};
     bool matched = false;
-    for (std::time_t t = before; t <= after && !matched; ++t) {
+    for (std::time_t t = before.tv_sec; t <= after.tv_sec && !matched; ++t) {
         ::gmtime_r(&t, &expected);
         matched = time.wYear == expected.tm_year + 1900 && time.wMonth == expected.tm_mon + 1 &&
                   time.wDay == expected.tm_mday && time.wHour == expected.tm_hour &&
