@@ -78,39 +78,43 @@ CounterReading ReadFake(const void*) {
 std::uint64_t ReadFakeTsc(const void*) { return ReadFake(nullptr).Tsc; }
 void FakeBatch(std::uint32_t calls) { FakePending += calls * 500ull; }
 
-TEST(SteadySearch, StopsOnceEverySlotIsQuietTwice) {
+// The search over the fake routine, each query of the double's performance counter moving
+// it 1 ms.
+struct FakeSearch {
+    SteadySearch Search;
+    SteadyFigure Figure;
+    SlotSearch Slot;
+};
+FakeSearch SearchTheFakeRoutine(std::uint32_t budgetMs) {
     testdouble::Reset();
-    // Each query of the double's performance counter moves it 1 ms.
     testdouble::Get().PerformanceStep = testdouble::Get().PerformanceFrequency / 1000;
     const CycleCounters counters{nullptr, ReadFake, ReadFakeTsc, false};
     const BatchProc batch = FakeBatch;
-    SteadyFigure figure{};
-    SlotSearch slot{};
-    const SteadySearch search = SearchSteadyFigures(&batch, 1, 0, &figure, &slot, counters);
-    EXPECT_EQ(search.Ended, SearchEnd::EveryoneQuiet);
-    EXPECT_EQ(search.Measurements, 2u);
-    EXPECT_TRUE(figure.Quiet);
-    EXPECT_EQ(figure.TscPerCall, 500u);
-    EXPECT_EQ(slot.Agreeing, 2u);
+    FakeSearch made{};
+    made.Search = SearchSteadyFigures(&batch, 1, budgetMs, &made.Figure, &made.Slot, counters);
+    return made;
+}
+
+TEST(SteadySearch, StopsOnceEverySlotIsQuietTwice) {
+    const FakeSearch made = SearchTheFakeRoutine(0);
+    EXPECT_EQ(made.Search.Ended, SearchEnd::EveryoneQuiet);
+    EXPECT_EQ(made.Search.Measurements, 2u);
+    EXPECT_TRUE(made.Figure.Quiet);
+    EXPECT_EQ(made.Figure.TscPerCall, 500u);
+    EXPECT_EQ(made.Slot.Agreeing, 2u);
 }
 
 TEST(SteadySearch, ABudgetIsMeasuredWholePastTheRoundsOneMeasurementKeeps) {
     // 5 s: more rounds than one measurement holds, so it takes several, each cut at its
     // rounds' store, until the time asked for is spent.
-    testdouble::Reset();
-    testdouble::Get().PerformanceStep = testdouble::Get().PerformanceFrequency / 1000;
-    const CycleCounters counters{nullptr, ReadFake, ReadFakeTsc, false};
-    const BatchProc batch = FakeBatch;
-    SteadyFigure figure{};
-    SlotSearch slot{};
-    const SteadySearch search = SearchSteadyFigures(&batch, 1, 5000, &figure, &slot, counters);
-    EXPECT_EQ(search.Ended, SearchEnd::BudgetSpent);
-    EXPECT_GE(search.MeasuredMs, 5000u);
-    EXPECT_LT(search.MeasuredMs, 5000u + SteadyBudgetMinMs);
-    EXPECT_GE(search.Measurements, 5u);
-    EXPECT_GT(search.Rounds.Rounds, SteadyMaxRounds);
-    EXPECT_EQ(slot.Measurements, search.Measurements);
-    EXPECT_TRUE(figure.Quiet);
+    const FakeSearch made = SearchTheFakeRoutine(5000);
+    EXPECT_EQ(made.Search.Ended, SearchEnd::BudgetSpent);
+    EXPECT_GE(made.Search.MeasuredMs, 5000u);
+    EXPECT_LT(made.Search.MeasuredMs, 5000u + SteadyBudgetMinMs);
+    EXPECT_GE(made.Search.Measurements, 5u);
+    EXPECT_GT(made.Search.Rounds.Rounds, SteadyMaxRounds);
+    EXPECT_EQ(made.Slot.Measurements, made.Search.Measurements);
+    EXPECT_TRUE(made.Figure.Quiet);
 }
 
 }  // namespace
