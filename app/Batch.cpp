@@ -187,8 +187,7 @@ std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
     document["features"] = features;
     const std::uint64_t rate = MeasureTscRate();
     if (rate != 0) document["tsc_hz"] = rate;
-    static MeasuredSlots measured;
-    measured = MeasureSlots(steadyMs);
+    const MeasuredSlots measured = MeasureSlots(steadyMs);
     const SteadyRounds& run = measured.Search.Rounds;
     // The time the measurements took, and how many there were and why they ended.
     document["steady_ms"] = measured.Search.MeasuredMs;

@@ -75,8 +75,7 @@ double PerCall(std::uint64_t ticks, std::uint64_t leastEmpty, std::uint32_t call
     return ticks > leastEmpty ? static_cast<double>(ticks - leastEmpty) / calls : 0.0;
 }
 
-// Which rounds' chains are trusted (see ChainNeighbours), and their rounds in order.
-std::array<bool, SteadyMaxRounds> ChainTrusted;
+// The rounds whose chains are trusted (see ChainNeighbours), in order.
 std::array<std::uint32_t, SteadyMaxRounds> TrustedRounds;
 // Scratch for the order statistics of the clock.
 std::array<double, 2 * ClockReach + 1> NearChains;
@@ -91,15 +90,17 @@ std::uint32_t MarkTrustedChains(const ProbeTicks& probes, std::uint32_t rounds) 
     double limit = 0.0;
     if (probes.Wide != nullptr) {
         std::uint32_t n = 0;
-        for (std::uint32_t r = 0; r < rounds; ++r)
-            if (WideAgainstChain(probes, r) >= WideLeastCycles) Picked[n++] = WideAgainstChain(probes, r);
+        for (std::uint32_t r = 0; r < rounds; ++r) {
+            const double wide = WideAgainstChain(probes, r);
+            if (wide >= WideLeastCycles) Picked[n++] = wide;
+        }
         limit = n == 0 ? 0.0 : std::min(Quantile(Picked.data(), n, FloorQuantile) * (1.0 + ProbeQuietBand), WideMostCycles);
     }
     std::uint32_t trusted = 0;
     for (std::uint32_t r = 0; r < rounds; ++r) {
         const double wide = probes.Wide != nullptr ? WideAgainstChain(probes, r) : 0.0;
-        ChainTrusted[r] = probes.Chain[r] != 0 && (probes.Wide == nullptr || (wide >= WideLeastCycles && wide <= limit));
-        if (ChainTrusted[r]) TrustedRounds[trusted++] = r;
+        if (probes.Chain[r] != 0 && (probes.Wide == nullptr || (wide >= WideLeastCycles && wide <= limit)))
+            TrustedRounds[trusted++] = r;
     }
     return trusted;
 }

@@ -90,6 +90,7 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
     std::int64_t frequency = 0, start = 0;
     const bool clocked = platform::QueryPerformanceFrequency(&frequency) && frequency > 0 &&
                          platform::QueryPerformanceCounter(&start);
+    bool combined = false;  // figures and slots hold the measurements made so far
     for (;;) {
         std::uint32_t length = SearchMeasurementMs;
         if (budgetMs != 0) {
@@ -112,9 +113,10 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
         sum.Rounds += rounds.Rounds;
         sum.QuietRounds += rounds.QuietRounds;
         ++search.Measurements;
-        if (budgetMs == 0) {
-            if (search.Measurements >= 2 &&
-                CombineMeasurements(Measured.data(), search.Measurements, count, figures, slots)) {
+        combined = false;
+        if (budgetMs == 0 && search.Measurements >= 2) {
+            combined = true;
+            if (CombineMeasurements(Measured.data(), search.Measurements, count, figures, slots)) {
                 search.Ended = SearchEnd::EveryoneQuiet;
                 break;
             }
@@ -122,7 +124,7 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
         }
     }
     search.MeasuredMs = clocked ? ElapsedMs(start, frequency) : search.Measurements * SearchMeasurementMs;
-    CombineMeasurements(Measured.data(), search.Measurements, count, figures, slots);
+    if (!combined) CombineMeasurements(Measured.data(), search.Measurements, count, figures, slots);
     return search;
 }
 

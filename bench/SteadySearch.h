@@ -35,7 +35,7 @@ const char* SearchEndName(SearchEnd end);
 struct SlotSearch {
     std::uint32_t Measurements;  // that timed it
     std::uint32_t QuietIn;       // that found it quiet
-    std::uint32_t Agreeing;      // of those, within AgreementBand of the lowest quiet figure
+    std::uint32_t Agreeing;      // of those, within AgreementBand of its lowest figure
     std::uint32_t Chosen;        // the measurement whose figure it shows, from 1; 0: none
 };
 
