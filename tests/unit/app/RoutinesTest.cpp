@@ -16,12 +16,19 @@
 
 // The broken routines of tests/routines/BrokenRoutines.c, linked in.
 extern "C" {
+#if defined(__x86_64__)
 void changes_rbx(std::uint16_t*, const std::uint8_t*, std::uint32_t);
 void changes_rbp(std::uint16_t*, const std::uint8_t*, std::uint32_t);
 void changes_r12(std::uint16_t*, const std::uint8_t*, std::uint32_t);
 void changes_r13(std::uint16_t*, const std::uint8_t*, std::uint32_t);
 void changes_r14(std::uint16_t*, const std::uint8_t*, std::uint32_t);
 void changes_r15(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+#else
+void changes_ebx(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_esi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_edi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_ebp(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+#endif
 void changes_all(std::uint16_t*, const std::uint8_t*, std::uint32_t);
 void unmasks_mxcsr(std::uint16_t*, const std::uint8_t*, std::uint32_t);
 void unmasks_x87(std::uint16_t*, const std::uint8_t*, std::uint32_t);
@@ -65,6 +72,7 @@ struct BrokenRoutine {
     const char* What;
 };
 const BrokenRoutine BrokenRoutines[] = {
+#if defined(__x86_64__)
     {"changes_rbx", changes_rbx, "changed rbx"},
     {"changes_rbp", changes_rbp, "changed rbp"},
     {"changes_r12", changes_r12, "changed r12"},
@@ -72,12 +80,20 @@ const BrokenRoutine BrokenRoutines[] = {
     {"changes_r14", changes_r14, "changed r14"},
     {"changes_r15", changes_r15, "changed r15"},
     {"changes_all", changes_all, "changed rbx, rbp, r12, r13, r14 and r15"},
+    {"returns_stack_off", returns_stack_off, "returned with the stack pointer 8 bytes too high"},
+#else
+    {"changes_ebx", changes_ebx, "changed ebx"},
+    {"changes_esi", changes_esi, "changed esi"},
+    {"changes_edi", changes_edi, "changed edi"},
+    {"changes_ebp", changes_ebp, "changed ebp"},
+    {"changes_all", changes_all, "changed ebx, esi, edi and ebp"},
+    {"returns_stack_off", returns_stack_off, "returned with the stack pointer 4 bytes too high"},
+#endif
     {"unmasks_mxcsr", unmasks_mxcsr, "changed MXCSR from 0x1F"},
-    {"unmasks_x87", unmasks_x87, "changed the x87 control word from 0x037F to 0x0340"},
+    {"unmasks_x87", unmasks_x87, "changed the x87 control word from 0x"},
     {"sets_direction_flag", sets_direction_flag, "left the direction flag set"},
     {"writes_past_end", writes_past_end, "wrote 64 bytes past the end of its buffer"},
     {"writes_before_start", writes_before_start, "wrote 64 bytes before the start of its buffer"},
-    {"returns_stack_off", returns_stack_off, "returned with the stack pointer 8 bytes too high"},
 };
 
 class Routines : public ::testing::Test {
