@@ -108,7 +108,7 @@ std::string ReadRequires(LoadedRoutine& routine, const std::string& where) {
 
 // The size the symbol table gives, else the routine's own SYMBOL_size, else unknown. A
 // SYMBOL_size that the symbol table says is no 4-byte number is not read, and a size
-// wider than the Proc Size column is refused.
+// wider than the Proc Size column or longer than the library is refused.
 std::string ReadSize(LoadedRoutine& routine, const std::string& where) {
     routine.Size = platform::SymbolSize(reinterpret_cast<const void*>(routine.Routine));
     const std::string name = std::string(routine.Symbol.data()) + "_size";
@@ -122,9 +122,14 @@ std::string ReadSize(LoadedRoutine& routine, const std::string& where) {
             std::memcpy(&routine.Size, size, sizeof routine.Size);
         }
     }
+    const std::string told = "the size of '" + Shown(routine.Symbol.data()) + "', " + std::to_string(routine.Size) + " bytes, ";
     if (routine.Size > LargestProcSize)
-        return where + "the size of '" + Shown(routine.Symbol.data()) + "', " + std::to_string(routine.Size) +
-               " bytes, does not fit the Proc Size column (at most " + std::to_string(LargestProcSize) + ")";
+        return where + told + "does not fit the Proc Size column (at most " + std::to_string(LargestProcSize) + ")";
+    // A DLL's exports give no sizes: a size that runs past the library's own image was read
+    // from something that is no size.
+    const std::uint32_t image = platform::ImageBytesFrom(routine.Module, reinterpret_cast<const void*>(routine.Routine));
+    if (image != 0 && routine.Size > image)
+        return where + told + "runs past the end of the library (" + std::to_string(image) + " bytes from the routine)";
     return {};
 }
 

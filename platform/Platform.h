@@ -145,6 +145,9 @@ bool FreeLibrary(HMODULE module);
 // The size in bytes that the library's symbol table gives the symbol starting at address
 // (ELF's st_size); 0 where the format keeps none (a DLL's exports) or none starts there.
 std::uint32_t SymbolSize(const void* address);
+// The bytes of the library's loaded image from address to its end (on ELF, to the end of
+// the segment that holds it); 0 where address lies in none of it.
+std::uint32_t ImageBytesFrom(HMODULE module, const void* address);
 
 // A task done once in another process, so that a fault, a hang or an exit in it cannot
 // reach this one. On POSIX a fork calls call(context); on Windows the program's own file

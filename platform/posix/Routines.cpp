@@ -118,6 +118,29 @@ std::uint32_t SymbolSize(const void* address) {
     return symbol->st_size <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(symbol->st_size) : 0;
 }
 
+std::uint32_t ImageBytesFrom(HMODULE, const void* address) {
+    struct Search {
+        std::uintptr_t Address;
+        std::uint64_t Bytes;
+    } search{reinterpret_cast<std::uintptr_t>(address), 0};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& header = info->dlpi_phdr[i];
+                if (header.p_type != PT_LOAD) continue;
+                const std::uintptr_t start = info->dlpi_addr + header.p_vaddr, end = start + header.p_memsz;
+                if (s.Address >= start && s.Address < end) {
+                    s.Bytes = end - s.Address;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.Bytes <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(search.Bytes) : 0xFFFFFFFFu;
+}
+
 ProbeOutcome ProbeInChild(const char*, const char*, void (*call)(const void* context), const void* context,
                           std::uint32_t timeoutMs, ProbeReport* report) {
     if (report != nullptr) report->Length = 0;

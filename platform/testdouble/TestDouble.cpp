@@ -502,6 +502,11 @@ std::uint32_t SymbolSize(const void* address) {
     return found == Get().SymbolSizes.end() ? 0 : found->second;
 }
 
+std::uint32_t ImageBytesFrom(HMODULE, const void* address) {
+    const auto found = Get().ImageBytes.find(address);
+    return found == Get().ImageBytes.end() ? 0 : found->second;
+}
+
 LoadFailure LastLoadFailure() { return {true, ""}; }
 
 ProbeOutcome ProbeInChild(const char* option, const char* argument, void (*call)(const void*), const void* context,

@@ -105,6 +105,7 @@ struct State {
     // Libraries by file name; the sizes a symbol table gives symbols, by address.
     std::map<std::string, FakeLibrary> Libraries;
     std::map<const void*, std::uint32_t> SymbolSizes;
+    std::map<const void*, std::uint32_t> ImageBytes;  // ImageBytesFrom, by address
     int LoadedLibraries = 0;  // loaded and not yet freed
     // How the probes end, in order; with none queued, or Returned, the call is made here
     // and returns, with what it sent as the report. A library's file in LoadsThatEnd ends its probe so.

@@ -173,6 +173,19 @@ bool FreeLibrary(HMODULE module) { return module != nullptr && ::FreeLibrary(sta
 // A DLL's export table names addresses only.
 std::uint32_t SymbolSize(const void*) { return 0; }
 
+// From the module's own PE headers, which the loader maps at its base.
+std::uint32_t ImageBytesFrom(HMODULE module, const void* address) {
+    if (module == nullptr) return 0;
+    const auto* base = static_cast<const std::uint8_t*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE) return 0;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE) return 0;
+    const auto at = reinterpret_cast<std::uintptr_t>(address), start = reinterpret_cast<std::uintptr_t>(base);
+    const std::uintptr_t end = start + nt->OptionalHeader.SizeOfImage;
+    return at >= start && at < end ? static_cast<std::uint32_t>(end - at) : 0;
+}
+
 ProbeOutcome ProbeInChild(const char* option, const char* argument, void (*)(const void*), const void*,
                           std::uint32_t timeoutMs, ProbeReport* report) {
     if (report != nullptr) report->Length = 0;

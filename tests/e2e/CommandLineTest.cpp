@@ -606,6 +606,10 @@ TEST(Routines, WhatCannotBeLoadedOrNamedEndsWithStatusTwo) {
         {{"--routine", Routine("needs_unknown")},
          "needs_unknown_requires (\"AVX3\") names no instruction set the bench knows: one of MMX, SSE2, SSE4.1, AVX2, "
          "AVX-512BW\n"},
+        {{"--routine", Routine("tiny_size")}, "tiny_size_size is 1 byte, not a 4-byte number (uint32_t)\n"},
+        {{"--routine", Routine("huge_size")},
+         "the size of 'huge_size', 100000000 bytes, does not fit the Proc Size column (at most 99999999)\n"},
+        {{"--routine", Routine("past_library")}, "the size of 'past_library', 50462981 bytes, runs past the end of the library ("},
         {ten, "quendle: 10 routines for the 9 free slots of the table"},
         {{"--routine"}, "'--routine' takes PATH:SYMBOL"},
         {{"--compare", "a.json", "b.json", "--routine", Routine("widen_right")}, "'--routine' goes with --report"},

@@ -48,6 +48,11 @@ void Right(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t
     for (std::uint32_t i = 0; i < count; ++i) destination[i] = source[i];
 }
 
+// Right too, from the end: a function of its own address.
+void Backwards(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t count) {
+    for (std::uint32_t i = count; i-- > 0;) destination[i] = source[i];
+}
+
 void Wrong(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) destination[i] = static_cast<std::uint16_t>(source[i] + 1);
 }
@@ -132,6 +137,10 @@ protected:
         symbols["tiny_size"] = OneByteSize;
         symbols["huge"] = reinterpret_cast<const void*>(Right);
         symbols["huge_size"] = &HugeSize;
+        // A routine 98 bytes before the end of its library's image, whose size says 99.
+        symbols["long_way"] = reinterpret_cast<const void*>(Backwards);
+        symbols["long_way_size"] = &ExportedSize;
+        testdouble::Get().ImageBytes[reinterpret_cast<const void*>(Backwards)] = 98;
         testdouble::Get().SymbolSizes[OneByteSize] = 1;
         for (const BrokenRoutine& broken : BrokenRoutines)
             symbols[broken.Symbol] = reinterpret_cast<const void*>(broken.Routine);
@@ -213,6 +222,8 @@ TEST_F(Routines, EachSymbolIsReadAndCheckedBeforeAnythingRuns) {
         {"lib.so:sse2sp", "sse2sp_requires (\"SSE2 \") names no instruction set", nullptr, 0, {}},
         {"lib.so:tiny", "tiny_size is 1 byte, not a 4-byte number (uint32_t)", nullptr, 0, {}},
         {"lib.so:huge", "the size of 'huge', 100000000 bytes, does not fit the Proc Size column (at most 99999999)",
+         nullptr, 0, {}},
+        {"lib.so:long_way", "the size of 'long_way', 99 bytes, runs past the end of the library (98 bytes from the routine)",
          nullptr, 0, {}},
     };
     for (const Case& c : cases) {
