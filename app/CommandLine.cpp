@@ -20,7 +20,7 @@ struct OptionEntry {
 
 constexpr std::string_view RoutineOption = "--routine";
 
-constexpr std::array<OptionEntry, 8> Options{{
+constexpr std::array<OptionEntry, 9> Options{{
     {"--help", RunMode::Help, 0, nullptr},
     {"-h", RunMode::Help, 0, nullptr},
     {"--version", RunMode::Version, 0, nullptr},
@@ -29,6 +29,7 @@ constexpr std::array<OptionEntry, 8> Options{{
     {"--compare", RunMode::Compare, 2, "two file names, OLD.json NEW.json"},
     {"--budget", RunMode::Budget, 1, "a time in milliseconds, 100 to 60000"},
     {"--probe-routine", RunMode::ProbeRoutine, 1, "PATH:SYMBOL"},
+    {"--probe-library", RunMode::ProbeLibrary, 1, "PATH:SYMBOL"},
 }};
 
 // Two options that make one mode together, in either order.

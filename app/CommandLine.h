@@ -8,7 +8,7 @@
 
 namespace quendle {
 
-enum class RunMode { Interactive, Help, Version, Report, Json, Compare, CompareJson, Budget, Refused, ProbeRoutine };
+enum class RunMode { Interactive, Help, Version, Report, Json, Compare, CompareJson, Budget, Refused, ProbeRoutine, ProbeLibrary };
 
 struct CommandLine {
     RunMode Mode;

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     case RunMode::Compare: return RunCompare(line.Files[0], line.Files[1], CompareFormat::Text);
     case RunMode::CompareJson: return RunCompare(line.Files[0], line.Files[1], CompareFormat::Json);
     case RunMode::ProbeRoutine: return RunRoutineProbe(line.Files[0]);
+    case RunMode::ProbeLibrary: return RunLibraryProbe(line.Files[0]);
     case RunMode::Budget:
     case RunMode::Refused: break;
     }

@@ -6,6 +6,7 @@
 #include "app/PrintableText.h"
 #include "sysinfo/CpuIdentification.h"
 #include "bench/Conversion.h"
+#include "bench/RoutineGuard.h"
 #include "platform/Platform.h"
 #include "screen/MainScreen.h"
 
@@ -17,7 +18,10 @@ int LoadedRoutineCount = 0;
 namespace {
 
 constexpr char MessageCaption[] = "Program Message";
-constexpr std::uint32_t MessageStyle = platform::MB_SYSTEMMODAL | platform::MB_ICONINFORMATION;
+constexpr std::uint32_t MessageStyle = platform::MB_SYSTEMMODAL | platform::MB_ICONERROR;
+// The hidden options of the processes a probe starts on Windows (a fork elsewhere).
+constexpr char LibraryProbeOption[] = "--probe-library";
+constexpr char RoutineProbeOption[] = "--probe-routine";
 
 constexpr std::array<InstructionSet, 5> RequirableSets{InstructionSet::Mmx, InstructionSet::Sse2,
                                                        InstructionSet::Sse41, InstructionSet::Avx2,
@@ -102,20 +106,47 @@ std::string ReadRequires(LoadedRoutine& routine, const std::string& where) {
     return where + Shown(name.c_str()) + named + " names no instruction set the bench knows: one of " + known;
 }
 
-// The size the symbol table gives, else the routine's own SYMBOL_size, else unknown.
-void ReadSize(LoadedRoutine& routine) {
+// The size the symbol table gives, else the routine's own SYMBOL_size, else unknown. A
+// SYMBOL_size that the symbol table says is no 4-byte number is not read, and a size
+// wider than the Proc Size column or longer than the library is refused.
+std::string ReadSize(LoadedRoutine& routine, const std::string& where) {
     routine.Size = platform::SymbolSize(reinterpret_cast<const void*>(routine.Routine));
-    if (routine.Size != 0) return;
     const std::string name = std::string(routine.Symbol.data()) + "_size";
-    const void* size = platform::GetProcAddress(routine.Module, name.c_str());
-    if (size != nullptr) std::memcpy(&routine.Size, size, sizeof routine.Size);
+    if (routine.Size == 0) {
+        const void* size = platform::GetProcAddress(routine.Module, name.c_str());
+        if (size != nullptr) {
+            const std::uint32_t bytes = platform::SymbolSize(size);
+            if (bytes != 0 && bytes != sizeof routine.Size)
+                return where + Shown(name.c_str()) + " is " + std::to_string(bytes) +
+                       (bytes == 1 ? " byte" : " bytes") + ", not a 4-byte number (uint32_t)";
+            std::memcpy(&routine.Size, size, sizeof routine.Size);
+        }
+    }
+    const std::string told = "the size of '" + Shown(routine.Symbol.data()) + "', " + std::to_string(routine.Size) + " bytes, ";
+    if (routine.Size > LargestProcSize)
+        return where + told + "does not fit the Proc Size column (at most " + std::to_string(LargestProcSize) + ")";
+    // A DLL's exports give no sizes: a size that runs past the library's own image was read
+    // from something that is no size.
+    const std::uint32_t image = platform::ImageBytesFrom(routine.Module, reinterpret_cast<const void*>(routine.Routine));
+    if (image != 0 && routine.Size > image)
+        return where + told + "runs past the end of the library (" + std::to_string(image) + " bytes from the routine)";
+    return {};
 }
 
-// The probe's call, in the child: the routine on the buffers the timed calls use.
-void CallOnce(const void* context) {
+// The probe's call, in the child: the routine on the buffers the timed calls use, under
+// the guard, whose findings go to the parent.
+void CallGuardedAndReport(const void* context) {
     const auto& routine = *static_cast<const LoadedRoutine*>(context);
-    routine.Routine(reinterpret_cast<std::uint16_t*>(ConversionTarget), MainScreen.Body.data(),
-                    static_cast<std::uint32_t>(MainScreen.Body.size()));
+    const GuardFindings findings = CallGuarded(routine.Routine);
+    platform::SendProbeReport(&findings, sizeof findings);
+}
+
+// The library probe, in the child: loaded (its start-up code runs here first), then one
+// byte to say it got that far, whatever the checks of its symbols say.
+void LoadAndReport(const void* context) {
+    static LoadedRoutine scratch{};
+    const std::uint8_t loaded = LoadRoutine(static_cast<const char*>(context), scratch).empty() ? 1 : 0;
+    platform::SendProbeReport(&loaded, sizeof loaded);
 }
 
 // What a probe that did not return says, for the user.
@@ -164,19 +195,46 @@ std::string LoadRoutine(const char* argument, LoadedRoutine& routine) {
     if (attributes == platform::INVALID_FILE_ATTRIBUTES) return where + "no such file";
     if ((attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0) return where + "is a folder, not a library";
     routine.Module = platform::LoadLibraryA(routine.File.data());
-    if (routine.Module == nullptr) return where + "is not a shared library (or DLL) that this program can load";
+    if (routine.Module == nullptr) {
+        const platform::LoadFailure failure = platform::LastLoadFailure();
+        const std::string why = failure.Text[0] != '\0' ? Shown(failure.Text) : "no reason given";
+        if (failure.NoLibrary) return where + "is not a shared library (or DLL) that this program can load (" + why + ")";
+        return where + "cannot be loaded: " + why;
+    }
     routine.Routine = reinterpret_cast<UserRoutineProc>(platform::GetProcAddress(routine.Module, routine.Symbol.data()));
     std::string fault;
     if (routine.Routine == nullptr) fault = where + "has no symbol '" + Shown(routine.Symbol.data()) + "'";
     if (fault.empty()) fault = ReadLabel(routine, where);
     if (fault.empty()) fault = ReadRequires(routine, where);
+    if (fault.empty()) fault = ReadSize(routine, where);
     if (!fault.empty()) {
         platform::FreeLibrary(routine.Module);
         routine.Module = nullptr;
         return fault;
     }
-    ReadSize(routine);
     return {};
+}
+
+std::string LookAtLibraryFirst(const char* argument) {
+    platform::ProbeReport report{};
+    const platform::ProbeOutcome outcome =
+        platform::ProbeInChild(LibraryProbeOption, argument, LoadAndReport, argument, ProbeTimeoutMs, &report);
+    if (outcome.End == platform::ProbeEnd::Returned && report.Length == 1) return {};
+    LoadedRoutine named{};
+    const std::string file = SplitRoutineArgument(argument, named) ? Shown(named.File.data()) : Shown(argument);
+    const std::string where = "quendle: " + file + ": ";
+    switch (outcome.End) {
+    case platform::ProbeEnd::Crashed:
+    case platform::ProbeEnd::IllegalInstruction:
+        return where + "crashed while it was loaded (" + platform::ProbeDetailName(outcome) + ")";
+    case platform::ProbeEnd::Hung:
+        return where + "did not finish loading within " + std::to_string(ProbeTimeoutMs / 1000) + " s";
+    case platform::ProbeEnd::NotStarted: return where + "could not be loaded in a separate process first";
+    case platform::ProbeEnd::Returned:
+    case platform::ProbeEnd::Exited: break;
+    }
+    const platform::ProbeOutcome ended{platform::ProbeEnd::Exited, outcome.Detail};
+    return where + "ended the process that loaded it (" + platform::ProbeDetailName(ended) + ")";
 }
 
 int LoadRoutines(const CommandLine& line) {
@@ -184,7 +242,9 @@ int LoadRoutines(const CommandLine& line) {
     LoadedRoutineCount = 0;
     for (int i = 0; i < line.RoutineCount && i < UserSlotCount; ++i) {
         LoadedRoutine& routine = LoadedRoutines[static_cast<std::size_t>(i)];
-        const std::string fault = LoadRoutine(line.Routines[static_cast<std::size_t>(i)], routine);
+        const char* argument = line.Routines[static_cast<std::size_t>(i)];
+        std::string fault = LookAtLibraryFirst(argument);
+        if (fault.empty()) fault = LoadRoutine(argument, routine);
         if (!fault.empty()) {
             std::fprintf(stderr, "%s\n", fault.c_str());
             return 2;
@@ -194,7 +254,7 @@ int LoadRoutines(const CommandLine& line) {
     return 0;
 }
 
-void AdmitRoutines(void (*tell)(const char* text)) {
+void AdmitRoutines(void (*tell)(const char* routine, const char* what)) {
     ClearUserSlots();
     int next = 0;
     for (int i = 0; i < LoadedRoutineCount; ++i) {
@@ -203,11 +263,26 @@ void AdmitRoutines(void (*tell)(const char* text)) {
         if (!MachineLacks(routine.Feature)) {
             std::array<char, 1300> argument{};
             std::snprintf(argument.data(), argument.size(), "%s:%s", routine.File.data(), routine.Symbol.data());
-            const platform::ProbeOutcome outcome = platform::ProbeInChild(argument.data(), CallOnce, &routine, ProbeTimeoutMs);
+            platform::ProbeReport report{};
+            platform::ProbeOutcome outcome = platform::ProbeInChild(RoutineProbeOption, argument.data(),
+                                                                    CallGuardedAndReport, &routine, ProbeTimeoutMs, &report);
+            std::string what;
+            GuardFindings findings{};
+            // A routine that ends its process with status 0 sends no findings.
+            if (outcome.End == platform::ProbeEnd::Returned && report.Length != sizeof findings)
+                outcome = {platform::ProbeEnd::Exited, 0};
             if (outcome.End != platform::ProbeEnd::Returned) {
-                const std::string text =
-                    "quendle: " + NameOf(routine) + " " + WhatHappened(outcome) + ": it is left out of the table";
-                tell(text.c_str());
+                what = WhatHappened(outcome);
+            } else {
+                std::memcpy(&findings, report.Bytes.data(), sizeof findings);
+                if (!KeptTheRules(findings)) {
+                    std::array<char, 512> text{};
+                    DescribeFindings(findings, text.data(), text.size());
+                    what = text.data();
+                }
+            }
+            if (!what.empty()) {
+                tell(NameOf(routine).c_str(), what.c_str());
                 continue;
             }
         }
@@ -215,9 +290,14 @@ void AdmitRoutines(void (*tell)(const char* text)) {
     }
 }
 
-void TellOnStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void TellOnStandardError(const char* routine, const char* what) {
+    std::fprintf(stderr, "quendle: %s %s: it is left out of the table\n", routine, what);
+}
 
-void TellInMessageBox(const char* text) { platform::MessageBoxA(nullptr, text, MessageCaption, MessageStyle); }
+void TellInMessageBox(const char* routine, const char* what) {
+    const std::string text = std::string("The routine ") + routine + " " + what + ".\n\nIt is left out of the table.";
+    platform::MessageBoxA(nullptr, text.c_str(), MessageCaption, MessageStyle);
+}
 
 const LoadedRoutine* RoutineInSlot(int number) {
     for (int i = 0; i < LoadedRoutineCount; ++i)
@@ -229,7 +309,13 @@ int RunRoutineProbe(const char* argument) {
     platform::PrepareProbeChild();
     static LoadedRoutine routine{};
     if (!LoadRoutine(argument, routine).empty()) return 3;
-    CallOnce(&routine);
+    CallGuardedAndReport(&routine);
+    return 0;
+}
+
+int RunLibraryProbe(const char* argument) {
+    platform::PrepareProbeChild();
+    LoadAndReport(argument);
     return 0;
 }
 

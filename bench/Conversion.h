@@ -9,6 +9,8 @@
 namespace quendle {
 
 constexpr std::size_t ConversionTargetBytes = 14400;
+// Each side of ConversionTarget, right against it.
+constexpr std::size_t ConversionGuardBytes = 4096;
 using WidenedScreen = std::array<std::uint8_t, ConversionTargetBytes>;
 
 }  // namespace quendle
@@ -30,6 +32,8 @@ void WidenBytesX86();
 void EmptyMmxState();
 
 extern std::uint8_t ConversionTarget[quendle::ConversionTargetBytes];
+extern std::uint8_t ConversionGuardBefore[quendle::ConversionGuardBytes];
+extern std::uint8_t ConversionGuardAfter[quendle::ConversionGuardBytes];
 
 // The timed routines as this build assembles them.
 extern const quendle::RoutineLayout WidenBytesMmxLayout;

@@ -58,6 +58,8 @@ extern std::array<SlotResults, SlotCount> PassResults;
 constexpr int SlotRow(int slot) { return 4 + 2 * slot; }
 constexpr int LabelColumn = 4;
 constexpr int ProcSizeColumn = 37;
+// Eight digits: from ProcSizeColumn up to the divider at column 45.
+constexpr std::uint32_t LargestProcSize = 99'999'999;
 constexpr int ResultColumnStep = 11;  // the k-th result lands at 36 + 11 k
 
 void RunBenchmarkPass();

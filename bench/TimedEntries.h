@@ -16,6 +16,8 @@ extern "C" {
 extern std::uint32_t LoopCount;
 extern std::uint32_t LoopCounter;
 extern std::int64_t NetCycles;
+// Whether the harness and the guard may read MXCSR (set by KnowMxcsr).
+extern std::uint8_t MxcsrUsable;
 
 // The two timed windows of one slot (assembly): an empty counting loop, then the same
 // loop calling the slot's routine directly. Leave (t3 - t2) - (t1 - t0) in NetCycles.
@@ -46,11 +48,33 @@ constexpr std::uint32_t TimedLoopCount = 10000;
 // Never a routine's correct output: every high byte of a widened byte is zero.
 constexpr std::uint8_t UnwrittenTargetByte = 0xA5;
 
-// Before timing, so a routine that writes nothing is caught as surely as a wrong one.
-inline void MarkConversionTarget() { std::memset(ConversionTarget, UnwrittenTargetByte, sizeof ConversionTarget); }
+// What the guard zones either side of ConversionTarget hold until a routine strays.
+constexpr std::uint8_t GuardZoneByte = 0x5A;
+
+// Before timing, so a routine that writes nothing is caught as surely as a wrong one, and
+// one that writes past its buffer as surely as one that writes wrong words.
+inline void MarkConversionTarget() {
+    std::memset(ConversionTarget, UnwrittenTargetByte, sizeof ConversionTarget);
+    std::memset(ConversionGuardBefore, GuardZoneByte, sizeof ConversionGuardBefore);
+    std::memset(ConversionGuardAfter, GuardZoneByte, sizeof ConversionGuardAfter);
+}
+
+inline bool GuardZonesKept() {
+    for (std::size_t i = 0; i < ConversionGuardBytes; ++i)
+        if (ConversionGuardBefore[i] != GuardZoneByte || ConversionGuardAfter[i] != GuardZoneByte) return false;
+    return true;
+}
 
 inline bool ConversionTargetIsRight() {
-    return std::memcmp(ConversionTarget, ReferenceWidening().data(), sizeof ConversionTarget) == 0;
+    return std::memcmp(ConversionTarget, ReferenceWidening().data(), sizeof ConversionTarget) == 0 &&
+           GuardZonesKept();
+}
+
+// MXCSR exists on every x86-64 processor; on i686 only with SSE.
+inline void KnowMxcsr() {
+#if !defined(__x86_64__)
+    MxcsrUsable = ProcessorHasSse2() ? 1 : 0;
+#endif
 }
 
 // How often a window pair is measured again when it was plainly disturbed.
@@ -63,6 +87,7 @@ inline std::uint32_t TimeCode(const TimedCode& code, std::uint16_t requiredLevel
                               std::uint32_t* cycleCell) {
     if (CpuLevel < requiredLevel || !Has(UsableInstructionSets, needed)) return StatusNotAvailable;
     LoopCount = TimedLoopCount;
+    KnowMxcsr();
     MarkConversionTarget();
     platform::SetPriorityClass(platform::GetCurrentProcess(), platform::HIGH_PRIORITY_CLASS);
     code.Windows();

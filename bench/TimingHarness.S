@@ -8,12 +8,34 @@
 DATA_OBJECT(NetCycles)                  // t0 and t2 while timing, then the net count
         .zero   8
 DATA_END(SYM(NetCycles))
+DATA_OBJECT(OverheadCycles)             // t1 - t0, across the measured loop
+        .zero   8
+DATA_END(SYM(OverheadCycles))
+DATA_OBJECT(HarnessStack)               // the harness's stack pointer at its calls
+        .zero   8
+DATA_END(SYM(HarnessStack))
+DATA_OBJECT(HarnessMxcsr)
+        .zero   4
+DATA_END(SYM(HarnessMxcsr))
+DATA_OBJECT(HarnessX87)
+        .zero   4
+DATA_END(SYM(HarnessX87))
 DATA_OBJECT(LoopCount)
         .zero   4
 DATA_END(SYM(LoopCount))
 DATA_OBJECT(LoopCounter)
         .zero   4
 DATA_END(SYM(LoopCounter))
+
+        .data
+// Whether MXCSR exists: always on x86-64; on i686 set where the processor has SSE2.
+DATA_OBJECT(MxcsrUsable)
+#if QUENDLE_ASM_X64
+        .byte   1
+#else
+        .byte   0
+#endif
+DATA_END(SYM(MxcsrUsable))
 
 #include "TimedWindows.h"
 

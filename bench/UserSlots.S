@@ -8,9 +8,10 @@
 
 #if QUENDLE_ASM_X64
 #define CELL_BYTES 8
-// The harness keeps rbx, r12 and r13, which the convention has the callee save, and calls
-// with the stack 16-byte aligned.
+// Each call starts from the harness's own stack pointer, 16-byte aligned, whatever the
+// last one returned with; the arguments are set again for each.
 .macro CALL_THROUGH_CELL slot
+        USER_STACK
         lea     SYM(ConversionTarget)(%rip), %rdi
         lea     SCREEN_BODY(%rip), %rsi
         mov     $SCREEN_BODY_BYTES, %edx
@@ -18,9 +19,10 @@
 .endm
 #else
 #define CELL_BYTES 4
-// cdecl: the arguments on the stack, right to left, taken off by the caller; ebx, esi and
-// edi, which the harness keeps, are the callee's to save.
+// cdecl: the arguments on the stack, right to left, taken off by the caller; the stack
+// pointer set again first, as on x86-64.
 .macro CALL_THROUGH_CELL slot
+        USER_STACK
         push    $SCREEN_BODY_BYTES
         push    $SCREEN_BODY
         push    $SYM(ConversionTarget)
@@ -42,7 +44,7 @@
 .macro CALL_USER_ROUTINE_\slot
         CALL_THROUGH_CELL \slot
 .endm
-        SLOT_CODE SYM(User\slot\()TimedWindows), SYM(User\slot\()Batch), CALL_USER_ROUTINE_\slot, LEAVE_USER_ROUTINE
+        SLOT_CODE SYM(User\slot\()TimedWindows), SYM(User\slot\()Batch), CALL_USER_ROUTINE_\slot, LEAVE_USER_ROUTINE, USER_STACK
 .endr
 
         .data

@@ -31,8 +31,16 @@ ROUTINE_LAYOUT(WidenBytesSse2)
         TIMED_SLOT SYM(Sse2), SYM(WidenBytesSse2), CALL_WIDEN_BYTES_SSE2
 
 // The destination of the timed conversions; on a whole line, for the widest stores.
+// Between two guard zones, in this order: a routine that writes a little past either end
+// spoils a zone, which the check after its calls sees, and nothing else.
         .bss
         .p2align 6
+DATA_OBJECT(ConversionGuardBefore)
+        .zero   4096
+DATA_END(SYM(ConversionGuardBefore))
 DATA_OBJECT(ConversionTarget)
         .zero   14400
 DATA_END(SYM(ConversionTarget))
+DATA_OBJECT(ConversionGuardAfter)
+        .zero   4096
+DATA_END(SYM(ConversionGuardAfter))

@@ -3,6 +3,8 @@
 // the Windows names and arguments: on Windows each is a pass-through to the real call.
 #pragma once
 
+#include <array>
+
 #include "platform/Types.h"
 
 namespace platform {
@@ -125,29 +127,51 @@ char** ProgramArguments(int argc, char** argv, int* count);
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
 
 // Libraries of routines (kernel32; dlopen and dlsym on POSIX). Names are UTF-8.
-// LoadLibraryA: null where the file is no library this process can load.
+// LoadLibraryA: null where the file is no library this process can load. What the
+// library's start-up code writes to standard output goes nowhere: the bench's output is
+// its own.
 HMODULE LoadLibraryA(const char* fileName);
+// Why the last LoadLibraryA failed: NoLibrary where the file is no library of this
+// platform at all; Text the system's words (dlerror; on Windows GetLastError's), empty
+// where it gave none.
+struct LoadFailure {
+    bool NoLibrary;
+    const char* Text;
+};
+LoadFailure LastLoadFailure();
 // Null where the library exports no such name.
 void* GetProcAddress(HMODULE module, const char* name);
 bool FreeLibrary(HMODULE module);
 // The size in bytes that the library's symbol table gives the symbol starting at address
 // (ELF's st_size); 0 where the format keeps none (a DLL's exports) or none starts there.
 std::uint32_t SymbolSize(const void* address);
+// The bytes of the library's loaded image from address to its end (on ELF, to the end of
+// the segment that holds it); 0 where address lies in none of it.
+std::uint32_t ImageBytesFrom(HMODULE module, const void* address);
 
-// A call made once in another process, so that a fault or a hang in it cannot reach this
-// one. On POSIX a fork calls call(context); on Windows the program's own file is started
-// again (CreateProcessW) with the hidden option --probe-routine and argument, and that
-// process makes the call. A child still running after timeoutMs is ended.
+// A task done once in another process, so that a fault, a hang or an exit in it cannot
+// reach this one. On POSIX a fork calls call(context); on Windows the program's own file
+// is started again (CreateProcessW) with the hidden option and its argument, and that
+// process does the task. A child still running after timeoutMs is ended. The child may
+// send its parent a few bytes (SendProbeReport), which land in report; its standard
+// output goes nowhere.
 enum class ProbeEnd : std::uint8_t { Returned, Crashed, IllegalInstruction, Hung, Exited, NotStarted };
 struct ProbeOutcome {
     ProbeEnd End;
     std::uint32_t Detail;  // Crashed, IllegalInstruction: the signal or exception code; Exited: the status
 };
-ProbeOutcome ProbeInChild(const char* argument, void (*call)(const void* context), const void* context,
-                          std::uint32_t timeoutMs);
+constexpr std::uint32_t ProbeReportBytes = 128;
+struct ProbeReport {
+    std::uint32_t Length;  // 0: the child sent nothing
+    std::array<std::uint8_t, ProbeReportBytes> Bytes;
+};
+ProbeOutcome ProbeInChild(const char* option, const char* argument, void (*call)(const void* context),
+                          const void* context, std::uint32_t timeoutMs, ProbeReport* report);
 // In the process that a probe started: a fault ends it at once with the fault's own code,
-// with no error box or debugger in between.
+// with no error box or debugger in between, and standard output goes nowhere.
 void PrepareProbeChild();
+// In that process: bytes for the parent (at most ProbeReportBytes, sent once).
+bool SendProbeReport(const void* bytes, std::uint32_t length);
 // A fault's name for a message: "SIGSEGV", "STATUS_ACCESS_VIOLATION"; "exit status 3".
 const char* ProbeDetailName(const ProbeOutcome& outcome);
 

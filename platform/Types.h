@@ -159,6 +159,7 @@ struct OPENFILENAMEA {
 // Message boxes.
 constexpr std::uint32_t MB_OK = 0x0;
 constexpr std::uint32_t MB_YESNO = 0x4;
+constexpr std::uint32_t MB_ICONERROR = 0x10;
 constexpr std::uint32_t MB_ICONQUESTION = 0x20;
 constexpr std::uint32_t MB_ICONINFORMATION = 0x40;
 constexpr std::uint32_t MB_SYSTEMMODAL = 0x1000;

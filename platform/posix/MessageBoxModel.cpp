@@ -26,7 +26,7 @@ MessageBoxModel::MessageBoxModel(std::uint32_t style) {
         buttons_[0] = IDOK;
     }
     switch (style & 0xF0) {
-    case 0x10: icon_ = 'x'; break;
+    case MB_ICONERROR: icon_ = 'x'; break;
     case MB_ICONQUESTION: icon_ = '?'; break;
     case 0x30: icon_ = '!'; break;
     case MB_ICONINFORMATION: icon_ = 'i'; break;

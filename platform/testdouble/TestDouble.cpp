@@ -502,18 +502,38 @@ std::uint32_t SymbolSize(const void* address) {
     return found == Get().SymbolSizes.end() ? 0 : found->second;
 }
 
-ProbeOutcome ProbeInChild(const char* argument, void (*call)(const void*), const void* context, std::uint32_t) {
-    Get().Probes.push_back(argument);
-    if (Get().ProbeAnswers.empty()) {
-        call(context);
-        return {ProbeEnd::Returned, 0};
+std::uint32_t ImageBytesFrom(HMODULE, const void* address) {
+    const auto found = Get().ImageBytes.find(address);
+    return found == Get().ImageBytes.end() ? 0 : found->second;
+}
+
+LoadFailure LastLoadFailure() { return {true, ""}; }
+
+ProbeOutcome ProbeInChild(const char* option, const char* argument, void (*call)(const void*), const void* context,
+                          std::uint32_t, ProbeReport* report) {
+    Get().Probes.push_back(std::string(option) + " " + argument);
+    Get().SentReport.Length = 0;
+    if (report != nullptr) report->Length = 0;
+    if (!Get().ProbeAnswers.empty()) {
+        const ProbeOutcome outcome = Get().ProbeAnswers.front();
+        Get().ProbeAnswers.pop_front();
+        if (outcome.End != ProbeEnd::Returned) return outcome;
     }
-    const ProbeOutcome outcome = Get().ProbeAnswers.front();
-    Get().ProbeAnswers.pop_front();
-    return outcome;
+    for (const auto& [file, outcome] : Get().LoadsThatEnd)
+        if (std::string(argument).rfind(file + ":", 0) == 0 && std::string(option) == "--probe-library") return outcome;
+    call(context);
+    if (report != nullptr) *report = Get().SentReport;
+    return {ProbeEnd::Returned, 0};
 }
 
 void PrepareProbeChild() {}
+
+bool SendProbeReport(const void* bytes, std::uint32_t length) {
+    if (length > ProbeReportBytes) return false;
+    std::memcpy(Get().SentReport.Bytes.data(), bytes, length);
+    Get().SentReport.Length = length;
+    return true;
+}
 
 const char* ProbeDetailName(const ProbeOutcome& outcome) {
     static std::string text;

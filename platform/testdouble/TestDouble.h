@@ -105,10 +105,14 @@ struct State {
     // Libraries by file name; the sizes a symbol table gives symbols, by address.
     std::map<std::string, FakeLibrary> Libraries;
     std::map<const void*, std::uint32_t> SymbolSizes;
+    std::map<const void*, std::uint32_t> ImageBytes;  // ImageBytesFrom, by address
     int LoadedLibraries = 0;  // loaded and not yet freed
-    // How the probes end, in order; with none queued the call is made here and returns.
+    // How the probes end, in order; with none queued, or Returned, the call is made here
+    // and returns, with what it sent as the report. A library's file in LoadsThatEnd ends its probe so.
     std::deque<platform::ProbeOutcome> ProbeAnswers;
-    std::vector<std::string> Probes;  // each probe's argument
+    std::vector<std::string> Probes;  // each probe's option and argument
+    std::map<std::string, platform::ProbeOutcome> LoadsThatEnd;
+    platform::ProbeReport SentReport{};
 
     bool MemoryConsoleStarted = false;
     // What WriteStandardOutput took, and how it answers.

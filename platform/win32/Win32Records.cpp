@@ -34,6 +34,7 @@ constexpr auto OurOfnSaveFlags =
 constexpr auto OurMbYesNo = platform::MB_YESNO;
 constexpr auto OurMbIconQuestion = platform::MB_ICONQUESTION;
 constexpr auto OurMbIconInformation = platform::MB_ICONINFORMATION;
+constexpr auto OurMbIconError = platform::MB_ICONERROR;
 constexpr auto OurMbSystemModal = platform::MB_SYSTEMMODAL;
 constexpr auto OurIdOk = platform::IDOK;
 constexpr auto OurIdYes = platform::IDYES;
@@ -165,7 +166,8 @@ static_assert(offsetof(platform::BY_HANDLE_FILE_INFORMATION, nNumberOfLinks) ==
 static_assert(OurOfnOpenFlags == (OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES));
 static_assert(OurOfnSaveFlags == (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_LONGNAMES));
 static_assert(OurMbYesNo == MB_YESNO && OurMbIconQuestion == MB_ICONQUESTION &&
-              OurMbIconInformation == MB_ICONINFORMATION && OurMbSystemModal == MB_SYSTEMMODAL);
+              OurMbIconInformation == MB_ICONINFORMATION && OurMbIconError == MB_ICONERROR &&
+              OurMbSystemModal == MB_SYSTEMMODAL);
 static_assert(OurIdOk == IDOK && OurIdYes == IDYES && OurIdNo == IDNO);
 static_assert(OurCfOemText == CF_OEMTEXT);
 static_assert(OurGmemMoveable == GMEM_MOVEABLE && OurGmemDdeShare == GMEM_DDESHARE);

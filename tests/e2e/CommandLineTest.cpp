@@ -498,6 +498,87 @@ TEST(Routines, ACrashAnIllegalInstructionAndAHangAreKeptOutAndTheBenchGoesOn) {
     EXPECT_EQ(SlotRowOf(outcome.Out, 9), "");
 }
 
+TEST(Routines, EachThatBreaksARuleIsNamedAndKeptOutAndTheOthersAreMeasured) {
+    struct Case {
+        const char* Symbol;
+        const char* What;
+    };
+    const Case cases[] = {
+        {"changes_rbx", "changed rbx"},
+        {"changes_rbp", "changed rbp"},
+        {"changes_r12", "changed r12"},
+        {"changes_r13", "changed r13"},
+        {"changes_r14", "changed r14"},
+        {"changes_r15", "changed r15"},
+        {"changes_all", "changed rbx, rbp, r12, r13, r14 and r15"},
+        {"unmasks_mxcsr", "changed MXCSR from 0x1F80 to 0x0000"},
+        {"unmasks_x87", "changed the x87 control word from 0x037F to 0x0340"},
+        {"sets_direction_flag", "left the direction flag set"},
+        {"writes_past_end", "wrote 64 bytes past the end of its buffer"},
+        {"writes_before_start", "wrote 64 bytes before the start of its buffer"},
+        {"returns_stack_off", "returned with the stack pointer 8 bytes too high"},
+        {"slow", "ms for one call (a call may take 50 ms)"},
+    };
+    // Eight of them and a right one a run: nine routines at most.
+    const std::size_t count = std::size(cases);
+    for (std::size_t first = 0; first < count; first += 8) {
+        std::vector<std::string> arguments{"--json", "--budget", "200"};
+        for (std::size_t i = first; i < count && i < first + 8; ++i)
+            arguments.insert(arguments.end(), {"--routine", Routine(cases[i].Symbol)});
+        arguments.insert(arguments.end(), {"--routine", Routine("widen_right")});
+        const Outcome outcome = RunBench(arguments);
+        ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+        const std::vector<std::string> told = Lines(outcome.Err);
+        ASSERT_EQ(told.size(), std::min(count, first + 8) - first) << outcome.Err;
+        for (std::size_t i = first; i < count && i < first + 8; ++i) {
+            const std::string& line = told[i - first];
+            EXPECT_EQ(line.rfind("quendle: " + Routine(cases[i].Symbol) + " ", 0), 0u) << line;
+            EXPECT_NE(line.find(cases[i].What), std::string::npos) << line;
+            EXPECT_NE(line.find(": it is left out of the table"), std::string::npos) << line;
+        }
+        const nlohmann::json document = nlohmann::json::parse(outcome.Out, nullptr, false);
+        ASSERT_FALSE(document.is_discarded()) << outcome.Out;
+        const nlohmann::json& eighth = document["slots"][7];
+        EXPECT_EQ(eighth["label"], "Test / right");
+        EXPECT_EQ(eighth["status"], "measured");
+        EXPECT_EQ(document["slots"][8]["status"], "empty");
+        EXPECT_EQ(document["slots"][4]["status"], document["slots"][4]["readings"][0].is_null() ? "n/a" : "measured")
+            << "the built-in slots are measured as ever";
+    }
+}
+
+TEST(Routines, OneThatBreaksEveryRuleOnlyFromItsSecondCallIsABadBoyAndTheBenchGoesOn) {
+    const Outcome report = RunBench({"--report", "--routine", Routine("breaks_later"), "--routine", Routine("widen_right")});
+    ASSERT_EQ(report.Status, 0) << report.Err;
+    EXPECT_EQ(report.Err, "");
+    const std::vector<std::string> broken = Cells(SlotRowOf(report.Out, 8)), right = Cells(SlotRowOf(report.Out, 9));
+    ASSERT_EQ(broken.size(), 7u) << report.Out;
+    ASSERT_EQ(right.size(), 7u) << report.Out;
+    for (int k = 3; k < 7; ++k) {
+        EXPECT_EQ(broken[k], "Bad Boy");
+        EXPECT_TRUE(IsCount(right[k])) << right[k];
+    }
+    const Outcome json =
+        RunBench({"--json", "--budget", "200", "--routine", Routine("breaks_later"), "--routine", Routine("widen_right")});
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    const nlohmann::json document = nlohmann::json::parse(json.Out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.Out;
+    EXPECT_EQ(document["slots"][7]["status"], "bad boy");
+    EXPECT_EQ(document["slots"][8]["status"], "measured");
+}
+
+TEST(Routines, WhatALibrarysStartUpCodeWritesNeverReachesTheOutput) {
+    const std::string loud = e2e::TestLibrary("quendle_loud_routines") + ":widen_loud";
+    const Outcome report = RunBench({"--report", "--routine", loud});
+    ASSERT_EQ(report.Status, 0) << report.Err;
+    EXPECT_EQ(report.Out.rfind("[code]", 0), 0u) << report.Out;
+    EXPECT_EQ(report.Out.find("loud routines"), std::string::npos) << report.Out;
+    const Outcome json = RunBench({"--json", "--budget", "200", "--routine", loud});
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    EXPECT_FALSE(nlohmann::json::parse(json.Out, nullptr, false).is_discarded()) << json.Out;
+    EXPECT_EQ(json.Out.find("loud routines"), std::string::npos);
+}
+
 TEST(Routines, WhatCannotBeLoadedOrNamedEndsWithStatusTwo) {
     e2e::TempFolder folder;
     const std::string text = folder.Path() + "/notes.txt";
@@ -512,7 +593,11 @@ TEST(Routines, WhatCannotBeLoadedOrNamedEndsWithStatusTwo) {
         std::string Err;
     };
     const Case cases[] = {
-        {{"--routine", text + ":widen"}, "quendle: " + text + ": is not a shared library (or DLL) that this program can load\n"},
+        // With the loader's own words after it.
+        {{"--routine", text + ":widen"},
+         "quendle: " + text + ": is not a shared library (or DLL) that this program can load (" + text + ": "},
+        {{"--routine", e2e::TestLibrary("quendle_exiting_routines") + ":widen_never"},
+         "quendle: " + e2e::TestLibrary("quendle_exiting_routines") + ": ended the process that loaded it (exit status 3)\n"},
         {{"--routine", folder.Path() + "/missing.so:widen"}, "quendle: " + folder.Path() + "/missing.so: no such file\n"},
         {{"--routine", Routine("no_such_routine")}, "quendle: " + Routines + ": has no symbol 'no_such_routine'\n"},
         {{"--routine", Routines}, "is not PATH:SYMBOL"},
@@ -521,6 +606,10 @@ TEST(Routines, WhatCannotBeLoadedOrNamedEndsWithStatusTwo) {
         {{"--routine", Routine("needs_unknown")},
          "needs_unknown_requires (\"AVX3\") names no instruction set the bench knows: one of MMX, SSE2, SSE4.1, AVX2, "
          "AVX-512BW\n"},
+        {{"--routine", Routine("tiny_size")}, "tiny_size_size is 1 byte, not a 4-byte number (uint32_t)\n"},
+        {{"--routine", Routine("huge_size")},
+         "the size of 'huge_size', 100000000 bytes, does not fit the Proc Size column (at most 99999999)\n"},
+        {{"--routine", Routine("past_library")}, "the size of 'past_library', 50462981 bytes, runs past the end of the library ("},
         {ten, "quendle: 10 routines for the 9 free slots of the table"},
         {{"--routine"}, "'--routine' takes PATH:SYMBOL"},
         {{"--compare", "a.json", "b.json", "--routine", Routine("widen_right")}, "'--routine' goes with --report"},

@@ -713,7 +713,11 @@ TEST_F(QuendleTest, ARoutineThatCrashesIsToldOfInABoxAndTheBenchGoesOn) {
     ASSERT_TRUE(session.StartQuendle({"--routine", routines + ":write_to_null", "--routine", routines + ":widen_right"}))
         << session.LastError();
     ASSERT_TRUE(session.WaitForText("routines.so:write_to_null")) << Dump(session);
-    EXPECT_TRUE(session.ScreenContains("crashed when called (SIGSEGV)")) << Dump(session);
+    // An error box: its icon, the routine, what it did, and that it is left out.
+    EXPECT_TRUE(session.ScreenContains("x   The routine")) << Dump(session);
+    EXPECT_TRUE(session.ScreenContains("when called (SIGSEGV).")) << Dump(session);
+    EXPECT_TRUE(session.ScreenContains("It is left out of the table.")) << Dump(session);
+    EXPECT_FALSE(session.ScreenContains("quendle:")) << "no standard-error prefix in a box";
     ASSERT_TRUE(session.SendKeys({"Enter"}));
     ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
     EXPECT_EQ(session.Cells(4, SlotRow8, 12), "Test / right");

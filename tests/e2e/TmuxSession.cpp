@@ -149,6 +149,10 @@ std::string QuendleBinary() { return BuiltOrCopied("QUENDLE_E2E_PROGRAM", QUENDL
 
 std::string TestRoutines() { return BuiltOrCopied("QUENDLE_E2E_ROUTINES", QUENDLE_TEST_ROUTINES); }
 
+std::string TestLibrary(const char* name) {
+    return (std::filesystem::path(TestRoutines()).parent_path() / (std::string(name) + ".so")).string();
+}
+
 std::string QuendleBinaryFolder() { return std::filesystem::path(QuendleBinary()).parent_path().string(); }
 
 std::string TmuxVersion() {

@@ -29,6 +29,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const char* stdin
 std::string QuendleBinary();
 std::string QuendleBinaryFolder();
 std::string TestRoutines();
+// Another library of test routines, beside that one (quendle_loud_routines...).
+std::string TestLibrary(const char* name);
 
 // The tmux version text, or empty when tmux cannot be run.
 std::string TmuxVersion();

@@ -77,3 +77,26 @@ __asm__(".text\n"
         "1:  ret\n"
         ".size widen_on_aligned_stack, . - widen_on_aligned_stack\n");
 #endif
+
+/* A size that is no 4-byte number (the symbol table says 1 byte), and, for a DLL whose
+ * exports give no sizes, sizes that are no size: too wide for the column, and longer than
+ * the library. */
+#if defined(__x86_64__)
+/* On ELF the routines themselves have no .size, so that SYMBOL_size is read. */
+#define SIZELESS(name) \
+    __asm__(".text\n.globl " #name "\n.type " #name ", @function\n" #name ":\n    jmp widen_right@PLT\n")
+SIZELESS(tiny_size);
+SIZELESS(huge_size);
+SIZELESS(past_library);
+#else
+#define SIZELESS(name)                                                                  \
+    EXPORT void name(uint16_t* destination, const uint8_t* source, uint32_t count) {    \
+        Widen(destination, source, count);                                              \
+    }
+SIZELESS(tiny_size)
+SIZELESS(huge_size)
+SIZELESS(past_library)
+#endif
+EXPORT const uint8_t tiny_size_size[1] = {5};
+EXPORT const uint32_t huge_size_size = 100000000;
+EXPORT const uint32_t past_library_size = 50462981;

@@ -14,12 +14,43 @@
 #include "platform/testdouble/TestDouble.h"
 #include "screen/Console.h"
 
+// The broken routines of tests/routines/BrokenRoutines.c, linked in.
+extern "C" {
+#if defined(__x86_64__)
+void changes_rbx(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_rbp(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_r12(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_r13(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_r14(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_r15(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+#else
+void changes_ebx(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_esi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_edi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_ebp(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+#endif
+void changes_all(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void unmasks_mxcsr(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void unmasks_x87(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void sets_direction_flag(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void writes_past_end(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void writes_before_start(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void returns_stack_off(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void writes_nothing(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void breaks_later(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+}
+
 namespace {
 
 using namespace quendle;
 
 void Right(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) destination[i] = source[i];
+}
+
+// Right too, from the end: a function of its own address.
+void Backwards(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t count) {
+    for (std::uint32_t i = count; i-- > 0;) destination[i] = source[i];
 }
 
 void Wrong(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t count) {
@@ -33,14 +64,52 @@ const char LongLabel[] = "A label of thirty-one letters!!";
 const char Unterminated[5] = {'S', 'h', 'o', 'r', 't'};
 const char Avx2[] = "AVX2";
 const char Sse3[] = "SSE3";
+const char Avx2Suffixed[] = "AVX2x";
+const char Sse2Spaced[] = "SSE2 ";
 const std::uint32_t ExportedSize = 99;
+const std::uint8_t OneByteSize[5] = {1, 2, 3, 4, 5};
+const std::uint32_t HugeSize = 100'000'000;
+
+// Each broken routine, and the words it must get.
+struct BrokenRoutine {
+    const char* Symbol;
+    quendle::UserRoutineProc Routine;
+    const char* What;
+};
+const BrokenRoutine BrokenRoutines[] = {
+#if defined(__x86_64__)
+    {"changes_rbx", changes_rbx, "changed rbx"},
+    {"changes_rbp", changes_rbp, "changed rbp"},
+    {"changes_r12", changes_r12, "changed r12"},
+    {"changes_r13", changes_r13, "changed r13"},
+    {"changes_r14", changes_r14, "changed r14"},
+    {"changes_r15", changes_r15, "changed r15"},
+    {"changes_all", changes_all, "changed rbx, rbp, r12, r13, r14 and r15"},
+    {"returns_stack_off", returns_stack_off, "returned with the stack pointer 8 bytes too high"},
+#else
+    {"changes_ebx", changes_ebx, "changed ebx"},
+    {"changes_esi", changes_esi, "changed esi"},
+    {"changes_edi", changes_edi, "changed edi"},
+    {"changes_ebp", changes_ebp, "changed ebp"},
+    {"changes_all", changes_all, "changed ebx, esi, edi and ebp"},
+    {"returns_stack_off", returns_stack_off, "returned with the stack pointer 4 bytes too high"},
+#endif
+    {"unmasks_mxcsr", unmasks_mxcsr, "changed MXCSR from 0x1F"},
+    {"unmasks_x87", unmasks_x87, "changed the x87 control word from 0x"},
+    {"sets_direction_flag", sets_direction_flag, "left the direction flag set"},
+    {"writes_past_end", writes_past_end, "wrote 64 bytes past the end of its buffer"},
+    {"writes_before_start", writes_before_start, "wrote 64 bytes before the start of its buffer"},
+};
 
 class Routines : public ::testing::Test {
 protected:
     void SetUp() override {
         testdouble::Reset();
+        told.clear();
         machine = UsableInstructionSets;
         level = CpuLevel;
+        // A processor that runs every slot without a requirement.
+        CpuLevel = 7;
         auto& files = testdouble::Get().Files;
         files["lib.so"] = {};
         files["notes.txt"] = {};
@@ -60,6 +129,23 @@ protected:
         symbols["avx2_requires"] = Avx2;
         symbols["sse3"] = reinterpret_cast<const void*>(Right);
         symbols["sse3_requires"] = Sse3;
+        symbols["avx2x"] = reinterpret_cast<const void*>(Right);
+        symbols["avx2x_requires"] = Avx2Suffixed;
+        symbols["sse2sp"] = reinterpret_cast<const void*>(Right);
+        symbols["sse2sp_requires"] = Sse2Spaced;
+        symbols["tiny"] = reinterpret_cast<const void*>(Right);
+        symbols["tiny_size"] = OneByteSize;
+        symbols["huge"] = reinterpret_cast<const void*>(Right);
+        symbols["huge_size"] = &HugeSize;
+        // A routine 98 bytes before the end of its library's image, whose size says 99.
+        symbols["long_way"] = reinterpret_cast<const void*>(Backwards);
+        symbols["long_way_size"] = &ExportedSize;
+        testdouble::Get().ImageBytes[reinterpret_cast<const void*>(Backwards)] = 98;
+        testdouble::Get().SymbolSizes[OneByteSize] = 1;
+        for (const BrokenRoutine& broken : BrokenRoutines)
+            symbols[broken.Symbol] = reinterpret_cast<const void*>(broken.Routine);
+        symbols["writes_nothing"] = reinterpret_cast<const void*>(writes_nothing);
+        symbols["breaks_later"] = reinterpret_cast<const void*>(breaks_later);
         // An ELF size for two of them: the array's own, and the function's.
         testdouble::Get().SymbolSizes[Unterminated] = sizeof Unterminated;
         testdouble::Get().SymbolSizes[reinterpret_cast<const void*>(Wrong)] = 42;
@@ -81,6 +167,9 @@ protected:
     }
     InstructionSetBits machine{};
     std::uint16_t level{};
+    // What AdmitRoutines told: the routine's name and what it did, in one line each.
+    static inline std::vector<std::string> told;
+    static void Tell(const char* routine, const char* what) { told.push_back(std::string(routine) + " " + what); }
 };
 
 TEST_F(Routines, TheSpecSplitsAtTheLastColon) {
@@ -128,6 +217,14 @@ TEST_F(Routines, EachSymbolIsReadAndCheckedBeforeAnythingRuns) {
         {"lib.so:short", "short_label is longer than the 30 characters", nullptr, 0, {}},
         {"lib.so:sse3", "sse3_requires (\"SSE3\") names no instruction set the bench knows: one of MMX, SSE2, SSE4.1, "
                         "AVX2, AVX-512BW", nullptr, 0, {}},
+        // A name that only starts as one is none.
+        {"lib.so:avx2x", "avx2x_requires (\"AVX2x\") names no instruction set", nullptr, 0, {}},
+        {"lib.so:sse2sp", "sse2sp_requires (\"SSE2 \") names no instruction set", nullptr, 0, {}},
+        {"lib.so:tiny", "tiny_size is 1 byte, not a 4-byte number (uint32_t)", nullptr, 0, {}},
+        {"lib.so:huge", "the size of 'huge', 100000000 bytes, does not fit the Proc Size column (at most 99999999)",
+         nullptr, 0, {}},
+        {"lib.so:long_way", "the size of 'long_way', 99 bytes, runs past the end of the library (98 bytes from the routine)",
+         nullptr, 0, {}},
     };
     for (const Case& c : cases) {
         LoadedRoutine routine{};
@@ -169,15 +266,15 @@ TEST_F(Routines, ThoseThatReturnTakeTheFreeSlotsInOrderAndTheOthersAreToldAndLef
     // AVX2 lacking here: that one takes its slot untried.
     UsableInstructionSets = machine & ~BitOf(InstructionSet::Avx2);
     CpuLevel = 7;
-    static std::vector<std::string> told;
-    told.clear();
-    AdmitRoutines([](const char* text) { told.push_back(text); });
+    testdouble::Get().Probes.clear();
+    AdmitRoutines(Tell);
 
     EXPECT_EQ(testdouble::Get().Probes,
-              (std::vector<std::string>{"lib.so:right", "lib.so:plain", "lib.so:wrong", "lib.so:right"}));
+              (std::vector<std::string>{"--probe-routine lib.so:right", "--probe-routine lib.so:plain",
+                                        "--probe-routine lib.so:wrong", "--probe-routine lib.so:right"}));
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[0], "quendle: lib.so:plain crashed when called (signal 11): it is left out of the table");
-    EXPECT_EQ(told[1], "quendle: lib.so:right did not return within 5 s (it hangs): it is left out of the table");
+    EXPECT_EQ(told[0], "lib.so:plain crashed when called (signal 11)");
+    EXPECT_EQ(told[1], "lib.so:right did not return within 5 s (it hangs)");
     EXPECT_STREQ(PassSlotTable[7].Label, "Mine / right");
     EXPECT_STREQ(PassSlotTable[8].Label, "lib.so / wrong");
     EXPECT_STREQ(PassSlotTable[9].Label, "lib.so / avx2");
@@ -190,6 +287,81 @@ TEST_F(Routines, ThoseThatReturnTakeTheFreeSlotsInOrderAndTheOthersAreToldAndLef
 }
 
 std::string Text(int column, int row, int count) { return testdouble::Text(column, row, count); }
+
+TEST_F(Routines, OneThatBreaksTheConventionOrItsBufferOrTakesTooLongIsNamedAndKeptOut) {
+    // Nine routines at most a run: the broken ones eight at a time, and a right one after them.
+    const std::size_t count = std::size(BrokenRoutines);
+    for (std::size_t first = 0; first < count; first += 8) {
+        std::vector<std::string> specs;
+        for (std::size_t i = first; i < count && i < first + 8; ++i)
+            specs.push_back(std::string("lib.so:") + BrokenRoutines[i].Symbol);
+        specs.push_back("lib.so:right");
+        std::vector<const char*> arguments;
+        for (const std::string& spec : specs) arguments.push_back(spec.c_str());
+        ASSERT_EQ(Load(arguments), 0);
+        told.clear();
+        AdmitRoutines(Tell);
+        ASSERT_EQ(told.size(), specs.size() - 1);
+        for (std::size_t i = first; i < count && i < first + 8; ++i) {
+            const std::string& line = told[i - first];
+            const std::string name = std::string("lib.so:") + BrokenRoutines[i].Symbol + " ";
+            EXPECT_EQ(line.rfind(name, 0), 0u) << line;
+            EXPECT_NE(line.find(BrokenRoutines[i].What), std::string::npos) << line;
+        }
+        EXPECT_STREQ(PassSlotTable[7].Label, "Mine / right") << "only the right one takes a slot";
+        EXPECT_EQ(PassSlotTable[8].Code, nullptr);
+    }
+}
+
+TEST_F(Routines, OneWhoseCallTakesLongerThanTheLimitIsKeptOutWithItsTime) {
+    // The double's clock moves by its step at each reading: each call takes one step.
+    struct Case {
+        std::int64_t StepNs;
+        const char* Told;  // null: admitted
+    };
+    const Case cases[] = {
+        {40'000'000, nullptr},
+        {60'000'000, "lib.so:right took 60 ms for one call (a call may take 50 ms)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Load({"lib.so:right"}), 0);
+        testdouble::Get().PerformanceStep = c.StepNs;
+        told.clear();
+        AdmitRoutines(Tell);
+        testdouble::Get().PerformanceStep = 1000;
+        if (c.Told == nullptr) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_STREQ(PassSlotTable[7].Label, "Mine / right");
+        } else {
+            EXPECT_EQ(told, std::vector<std::string>{c.Told});
+            EXPECT_EQ(PassSlotTable[7].Code, nullptr);
+        }
+    }
+}
+
+TEST_F(Routines, AFailedStartOfTheLibraryInItsOwnProcessIsRefusedBeforeAnythingRuns) {
+    struct Case {
+        platform::ProbeOutcome Outcome;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{platform::ProbeEnd::Exited, 3}, "quendle: lib.so: ended the process that loaded it (exit status 3)\n"},
+        {{platform::ProbeEnd::Returned, 0}, "quendle: lib.so: ended the process that loaded it (exit status 0)\n"},
+        {{platform::ProbeEnd::Crashed, 11}, "quendle: lib.so: crashed while it was loaded (signal 11)\n"},
+        {{platform::ProbeEnd::Hung, 0}, "quendle: lib.so: did not finish loading within 5 s\n"},
+    };
+    for (const Case& c : cases) {
+        testdouble::Get().LoadsThatEnd["lib.so"] = c.Outcome;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Load({"lib.so:right"}), 2);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Message);
+        EXPECT_EQ(testdouble::Get().LoadedLibraries, 0) << "never loaded here";
+    }
+    testdouble::Get().LoadsThatEnd.clear();
+    testdouble::Get().Probes.clear();
+    ASSERT_EQ(Load({"lib.so:right"}), 0);
+    EXPECT_EQ(testdouble::Get().Probes, std::vector<std::string>{"--probe-library lib.so:right"});
+}
 
 TEST_F(Routines, APassMeasuresTheRightOneAndShowsBadBoyAndNotAvailable) {
     ASSERT_EQ(Load({"lib.so:right", "lib.so:wrong", "lib.so:avx2"}), 0);
@@ -213,6 +385,50 @@ TEST_F(Routines, APassMeasuresTheRightOneAndShowsBadBoyAndNotAvailable) {
     }
     EXPECT_EQ(Text(4, SlotRow(11), 30), "Here can be your advertisement");
     EXPECT_EQ(ReportRowCount, 6u + 2 * 10);
+}
+
+TEST_F(Routines, TheTargetIsMarkedBeforeEveryTimingSoOneThatWritesNothingIsABadBoy) {
+    // Right after a right one, the target holds the right words.
+    ASSERT_EQ(Load({"lib.so:right", "lib.so:writes_nothing"}), 0);
+    SetupConsole();
+    LoadScreenGeometry(WholeScreenHeader);
+    PrepareNumberFormat();
+    AdmitRoutines(Tell);
+    RunBenchmarkPass();
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(Text(36 + 11 * k, SlotRow(9), 8), "Bad Boy ") << k;
+}
+
+std::uint16_t X87ControlWord() {
+    std::uint16_t word = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+std::uint32_t Mxcsr() {
+    std::uint32_t value = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(value));
+    return value;
+}
+
+TEST_F(Routines, TheHarnessSurvivesOneThatBreaksEveryRuleOnlyFromItsSecondCall) {
+    ASSERT_EQ(Load({"lib.so:breaks_later", "lib.so:right"}), 0);
+    SetupConsole();
+    LoadScreenGeometry(WholeScreenHeader);
+    PrepareNumberFormat();
+    AdmitRoutines(Tell);
+    ASSERT_TRUE(told.empty()) << "its first call keeps every rule";
+    const std::uint32_t mxcsr = Mxcsr();
+    const std::uint16_t x87 = X87ControlWord();
+    RunBenchmarkPass();
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(Text(36 + 11 * k, SlotRow(8), 8), "Bad Boy ") << k;
+        const std::string count = Text(36 + 11 * k, SlotRow(9), 10);
+        EXPECT_NE(count.find_first_of("123456789"), std::string::npos) << "the next one is measured: " << count;
+    }
+    EXPECT_EQ(Mxcsr() & 0xFFC0, mxcsr & 0xFFC0);
+    EXPECT_EQ(X87ControlWord(), x87);
+    volatile double zero = 0.0;
+    EXPECT_TRUE(1.0 / zero > 1e300) << "no floating-point trap after it";
 }
 
 TEST_F(Routines, TheCommandLineTakesNineAtMostAndOnlyWithAPass) {

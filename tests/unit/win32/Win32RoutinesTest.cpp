@@ -5,8 +5,37 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "bench/RoutineGuard.h"
+#include "bench/SlotTable.h"
+#include "bench/TimedEntries.h"
+#include "bench/UserSlots.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32Routines.h"
+#include "screen/MainScreen.h"
+#include "sysinfo/CpuIdentification.h"
+#include "sysinfo/InstructionSets.h"
+
+// The broken routines of tests/routines/BrokenRoutines.c, linked in.
+extern "C" {
+void changes_ebx(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_esi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_edi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_ebp(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void changes_all(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void unmasks_mxcsr(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void unmasks_x87(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void sets_direction_flag(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void writes_past_end(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void writes_before_start(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void returns_stack_off(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void slow(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void breaks_later(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+void quendle_broken_widen(std::uint16_t*, const std::uint8_t*, std::uint32_t);
+}
 
 int RunProbedCall(const char* name) {
     platform::PrepareProbeChild();
@@ -15,6 +44,10 @@ int RunProbedCall(const char* name) {
     if (std::strcmp(name, "hang") == 0)
         for (;;) __asm__ volatile("" ::: "memory");
     if (std::strcmp(name, "exit3") == 0) std::exit(3);
+    if (std::strcmp(name, "report") == 0) {
+        std::printf("not for the parent\n");
+        platform::SendProbeReport("findings", 8);
+    }
     return 0;
 }
 
@@ -36,12 +69,79 @@ TEST(Win32Probe, EachWayTheStartedProgramEndsAsTheParentSeesIt) {
         {"exit3", ProbeEnd::Exited, "exit status 3"},
     };
     for (const Case& c : cases) {
-        const platform::ProbeOutcome outcome = platform::ProbeInChild(c.Name, nullptr, nullptr, 5000);
+        const platform::ProbeOutcome outcome =
+            platform::ProbeInChild("--probe-routine", c.Name, nullptr, nullptr, 5000, nullptr);
         EXPECT_EQ(outcome.End, c.End) << c.Name;
         if (c.Detail != nullptr) {
             EXPECT_STREQ(platform::ProbeDetailName(outcome), c.Detail) << c.Name;
         }
     }
+}
+
+TEST(Win32Probe, TheStartedProgramsReportReachesTheParentAndNothingElseOfItsOutput) {
+    platform::ProbeReport report{};
+    report.Length = 99;
+    EXPECT_EQ(platform::ProbeInChild("--probe-routine", "report", nullptr, nullptr, 5000, &report).End,
+              ProbeEnd::Returned);
+    ASSERT_EQ(report.Length, 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(report.Bytes.data()), 8), "findings");
+    EXPECT_EQ(platform::ProbeInChild("--probe-routine", "exit3", nullptr, nullptr, 5000, &report).End, ProbeEnd::Exited);
+    EXPECT_EQ(report.Length, 0u) << "it sent nothing";
+}
+
+TEST(Win32Guard, EachBrokenRoutineIsNamedForWhatItBroke) {
+    struct Case {
+        const char* Name;
+        quendle::UserRoutineProc Routine;
+        const char* What;
+    };
+    const Case cases[] = {
+        {"right", quendle_broken_widen, ""},
+        {"changes_ebx", changes_ebx, "changed ebx"},
+        {"changes_esi", changes_esi, "changed esi"},
+        {"changes_edi", changes_edi, "changed edi"},
+        {"changes_ebp", changes_ebp, "changed ebp"},
+        {"changes_all", changes_all, "changed ebx, esi, edi and ebp"},
+        {"unmasks_x87", unmasks_x87, "changed the x87 control word from 0x"},
+        {"sets_direction_flag", sets_direction_flag, "left the direction flag set"},
+        {"writes_past_end", writes_past_end, "wrote 64 bytes past the end of its buffer"},
+        {"writes_before_start", writes_before_start, "wrote 64 bytes before the start of its buffer"},
+        {"returns_stack_off", returns_stack_off, "returned with the stack pointer 4 bytes too high"},
+        {"slow", slow, " ms for one call (a call may take 50 ms)"},
+    };
+    for (const Case& c : cases) {
+        const quendle::GuardFindings findings = quendle::CallGuarded(c.Routine);
+        char text[256];
+        quendle::DescribeFindings(findings, text, sizeof text);
+        EXPECT_EQ(quendle::KeptTheRules(findings), c.What[0] == '\0') << c.Name << ": " << text;
+        if (c.What[0] == '\0') {
+            EXPECT_STREQ(text, "") << c.Name;
+        } else {
+            EXPECT_NE(std::strstr(text, c.What), nullptr) << c.Name << ": " << text;
+        }
+    }
+    if (quendle::ProcessorHasSse2()) {
+        char text[256];
+        quendle::DescribeFindings(quendle::CallGuarded(unmasks_mxcsr), text, sizeof text);
+        EXPECT_NE(std::strstr(text, "changed MXCSR from 0x1F80 to 0x0000"), nullptr) << text;
+    }
+}
+
+TEST(Win32Guard, TheHarnessSurvivesOneThatBreaksEveryRuleOnlyFromItsSecondCall) {
+    const std::uint16_t level = ::CpuLevel;
+    ::CpuLevel = 7;  // every slot without a requirement runs
+    quendle::ClearUserSlots();
+    breaks_later(reinterpret_cast<std::uint16_t*>(ConversionTarget), MainScreen.Body.data(), 7200);  // its first call
+    ASSERT_EQ(quendle::PlaceUserRoutine(0, {"later", breaks_later, 0, quendle::InstructionSet::None}), 8);
+    ASSERT_EQ(quendle::PlaceUserRoutine(1, {"right", quendle_broken_widen, 0, quendle::InstructionSet::None}), 9);
+    std::uint32_t cell = 0;
+    EXPECT_EQ(quendle::PassSlotTable[7].Entry(&cell), quendle::StatusBadBoy);
+    EXPECT_EQ(quendle::PassSlotTable[8].Entry(&cell), quendle::StatusMeasured);
+    EXPECT_GT(cell, 0u);
+    volatile double zero = 0.0;
+    EXPECT_TRUE(1.0 / zero > 1e300) << "no floating-point trap after it";
+    quendle::ClearUserSlots();
+    ::CpuLevel = level;
 }
 
 TEST(Win32Probe, ExitCodesAsOutcomes) {
@@ -84,6 +184,17 @@ TEST(Win32Probe, AnArgumentIsQuotedSoTheRunTimeParsesItBack) {
 
 TEST(Win32Libraries, AFileThatIsNoDllIsNotLoaded) {
     EXPECT_EQ(platform::LoadLibraryA("no-such-library.dll"), nullptr);
+    platform::LoadFailure failure = platform::LastLoadFailure();
+    EXPECT_FALSE(failure.NoLibrary) << "a missing file is another failure";
+    EXPECT_EQ(std::strncmp(failure.Text, "error 126", 9), 0) << failure.Text;
+    std::FILE* text = std::fopen("not-a-dll.txt", "wb");
+    ASSERT_NE(text, nullptr);
+    std::fputs("no library, only words\n", text);
+    std::fclose(text);
+    EXPECT_EQ(platform::LoadLibraryA(".\\not-a-dll.txt"), nullptr);
+    failure = platform::LastLoadFailure();
+    EXPECT_TRUE(failure.NoLibrary) << failure.Text;
+    std::remove("not-a-dll.txt");
     const platform::HMODULE kernel32 = platform::LoadLibraryA("kernel32.dll");
     ASSERT_NE(kernel32, nullptr);
     const void* function = platform::GetProcAddress(kernel32, "GetTickCount");
