@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "screens/ScreenSource.h"
 
 namespace {
@@ -31,6 +32,29 @@ TEST(ShippedScreens, MatchTheirSources) {
                   (std::vector<std::uint8_t>{1, 40, 1, 90}));
         EXPECT_EQ(std::memcmp(shipped.data(), &built, sizeof built), 0)
             << "rebuild with: ninja regenerate_screens";
+    }
+}
+
+// The operand's name after each "--routine " of a text, in capitals.
+std::vector<std::string> RoutineOperands(const std::string& text) {
+    const std::string option = "--routine ";
+    std::vector<std::string> operands;
+    for (std::size_t at = text.find(option); at != std::string::npos; at = text.find(option, at + 1)) {
+        const std::size_t start = at + option.size();
+        operands.push_back(text.substr(start, text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ:", start) - start));
+    }
+    return operands;
+}
+
+TEST(ShippedScreens, NameTheOperandOfRoutineAsTheUsageDoes) {
+    const std::vector<std::string> usage = RoutineOperands(quendle::UsageText);
+    ASSERT_FALSE(usage.empty());
+    for (const char* source : {"help.txt", "info.txt"}) {
+        SCOPED_TRACE(source);
+        const std::vector<std::uint8_t> text = ReadWhole(std::string(QUENDLE_SCREENS_DIR) + "/" + source);
+        const std::vector<std::string> operands = RoutineOperands(std::string(text.begin(), text.end()));
+        ASSERT_FALSE(operands.empty());
+        for (const std::string& operand : operands) EXPECT_EQ(operand, usage.front());
     }
 }
 
