@@ -388,12 +388,22 @@ TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
         {"steady.tsc null", withFirst([](Json& s) { s["steady"]["tsc"] = nullptr; }),
          "slot 1: \"steady\": \"tsc\" is not a whole number"},
         {"a negative figure", withFirst([](Json& s) { s["steady"]["chain"] = -3; }),
-         "slot 1: \"steady\": \"chain\" is not a whole number"},
+         "slot 1: \"steady\": \"chain\" is negative (-3), not a whole number of 0 or more"},
+        {"a negative tsc", withFirst([](Json& s) { s["steady"]["tsc"] = -5; }),
+         "slot 1: \"steady\": \"tsc\" is negative (-5), not a whole number of 0 or more"},
+        {"a fraction", withFirst([](Json& s) { s["steady"]["tsc"] = 2.5; }),
+         "slot 1: \"steady\": \"tsc\" is not a whole number"},
+        {"a negative core figure", withFirst([](Json& s) { s["steady"]["core"] = -1.5; }),
+         "slot 1: \"steady\": \"core\" is negative (-1.5), not a whole number of 0 or more"},
+        {"a negative slot number", withFirst([](Json& s) { s["number"] = -1; }),
+         "entry 1 of \"slots\": \"number\" is negative (-1), not a whole number of 0 or more"},
         {"no quiet mark (an older run)", withFirst([](Json& s) { s["steady"].erase("quiet"); }),
          "slot 1: \"steady\": no \"quiet\" key"},
         {"a quiet mark of text", withFirst([](Json& s) { s["steady"]["quiet"] = "yes"; }),
          "slot 1: \"steady\": \"quiet\" is not true or false"},
         {"a negative uncertainty", withFirst([](Json& s) { s["steady"]["uncertainty"] = -0.1; }),
+         "slot 1: \"steady\": \"uncertainty\" is negative (-0.1), not a number of 0 or more"},
+        {"an uncertainty of text", withFirst([](Json& s) { s["steady"]["uncertainty"] = "small"; }),
          "slot 1: \"steady\": \"uncertainty\" is not a number of 0 or more"},
         {"core of text", withFirst([](Json& s) { s["steady"]["core"] = "many"; }),
          "slot 1: \"steady\": \"core\" is not a whole number"},
@@ -430,6 +440,63 @@ TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
         const CompareOutcome swapped = CompareRuns("new.json", "old.json", CompareFormat::Text, false);
         EXPECT_EQ(swapped.Status, 2) << c[0];
         EXPECT_EQ(swapped.Err.rfind("quendle: new.json: ", 0), 0u) << c[0] << ": " << swapped.Err;
+    }
+}
+
+// What the platform says of a file it could not open: the message names that one reason.
+TEST_F(Compare, AFileThatCannotBeOpenedIsNamedWithWhy) {
+    using platform::OpenFault;
+    struct Case {
+        OpenFault Fault;
+        std::uint32_t Attributes;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {OpenFault::NoRight, 0, "cannot be opened: no right to read it"},
+        {OpenFault::NoRight, platform::FILE_ATTRIBUTE_DEVICE, "cannot be opened: no right to read it"},
+        {OpenFault::NothingToRead, platform::FILE_ATTRIBUTE_DEVICE,
+         "cannot be opened: a pipe with nothing to read within 3 s"},
+        {OpenFault::InUse, 0, "cannot be opened: another program holds it"},
+        {OpenFault::Missing, platform::FILE_ATTRIBUTE_REPARSE_POINT, "no such file"},
+        {OpenFault::Other, 0, "cannot be opened"},
+        {OpenFault::NoRight, platform::FILE_ATTRIBUTE_DIRECTORY, "is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        testdouble::Reset();
+        Store("old.json", RunOf({{1, "measured", 1000}}).dump());
+        Store("new.json", "");
+        testdouble::Get().Files["new.json"].Refuses = c.Fault;
+        testdouble::Get().Files["new.json"].Attributes = c.Attributes;
+        const CompareOutcome outcome = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
+        EXPECT_EQ(outcome.Status, 2) << c.Reason;
+        EXPECT_EQ(outcome.Err, std::string("quendle: new.json: ") + c.Reason);
+    }
+}
+
+// Every byte of a reason that comes from the file, the parser's quote of it among them,
+// is in printable form: the reason is a fixed point of the printable rule.
+TEST_F(Compare, WhatAReasonQuotesOfTheFileIsPrintable) {
+    const std::string keyTwice = RunOf({{1, "measured", 1000}}).dump();
+    const std::string cases[][2] = {
+        {"{\"program\":\"\xc2\x9b" "2J\xc2\x9d" "0;pwned\xff\"}",
+         "last read: '\"\xEF\xBF\xBD" "2J\xEF\xBF\xBD" "0;pwned\xEF\xBF\xBD'"},
+        {"{\"program\":\"\x1b[2J\xff\"}", "last read: '\"<U+001B>"},
+        {"{\"program\" \x1b[2J}", "at line 1, column 12: "},
+        {"{\"program\": 1}\xc2\x9d\xff", "at line 1, column "},
+        {"{\"program\":\"\\u009b2J\\u001b]0;x\\u0007\"}", "its \"program\" is \"\xEF\xBF\xBD" "2J\\u001b]0;x\\u0007\""},
+        {"{\"\xc2\x9b" "k\": 1, \"\xc2\x9bk\": 2}", "has the key \"\xEF\xBF\xBDk\" twice in one object"},
+        {"{\"\\u001bk\": 1, \"\\u001bk\": 2}", "has the key \"^[k\" twice in one object"},
+    };
+    for (const auto& c : cases) {
+        testdouble::Reset();
+        Store("old.json", keyTwice);
+        Store("new.json", c[0]);
+        const CompareOutcome outcome = CompareRuns("new.json", "old.json", CompareFormat::Text, false);
+        EXPECT_EQ(outcome.Status, 2) << outcome.Err;
+        EXPECT_NE(outcome.Err.find(c[1]), std::string::npos) << Printable(c[0]) << ": " << outcome.Err;
+        EXPECT_EQ(Printable(outcome.Err), outcome.Err);
+        for (const unsigned char byte : outcome.Err) EXPECT_TRUE(byte >= 0x20 && byte != 0x7F && byte != 0xFF);
+        for (const char* c1 : {"\xc2\x9b", "\xc2\x9d"}) EXPECT_EQ(outcome.Err.find(c1), std::string::npos);
     }
 }
 
