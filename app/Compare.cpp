@@ -18,9 +18,9 @@ CompareOutcome CompareRuns(const char* oldName, const char* newName, CompareForm
         if (std::string fault = ReadRunDocument(name, *run); !fault.empty())
             return {2, {}, "quendle: " + Printable(EscapedBytes(name)) + ": " + fault};
     }
-    const Clock clock = ChooseClock(old, now);
-    const std::vector<ComparedSlot> rows = CompareSlots(old, now, clock);
-    return {0, format == CompareFormat::Json ? ComparisonJson(old, now, clock, rows)
+    const ClockChoice clock = ChooseClock(old, now);
+    const std::vector<ComparedSlot> rows = CompareSlots(old, now, clock.Chosen);
+    return {0, format == CompareFormat::Json ? ComparisonJson(old, now, clock.Chosen, rows)
                                              : ComparisonText(old, now, clock, rows, colour),
             {}};
 }

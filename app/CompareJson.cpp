@@ -17,10 +17,12 @@ Json SlotSideJson(const SlotRun& slot, Clock clock) {
                  {"contention", nullptr}, {"uncertainty", nullptr}};
     if (slot.Listed) side["label"] = slot.Label;
     if (slot.Status == RunStatus::Measured) {
-        side["steady"] = FigureOf(slot.Steady, clock);
+        if (HasFigure(slot.Steady, clock)) {
+            side["steady"] = FigureOf(slot.Steady, clock);
+            side["uncertainty"] = UncertaintyOf(slot.Steady, clock);
+        }
         side["quiet"] = slot.Steady.Quiet;
         side["contention"] = slot.Steady.Contention;
-        side["uncertainty"] = slot.Steady.Uncertainty;
     }
     return side;
 }
@@ -57,7 +59,7 @@ std::string ComparisonJson(const RunDocument& old, const RunDocument& now, Clock
         {"slots", slots},
     };
     // A run's texts are taken as they come; bytes that are no UTF-8 become U+FFFD here.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace quendle

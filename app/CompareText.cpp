@@ -33,6 +33,7 @@ std::string Line(const std::string& text) { return Clip(text, LineWidth) + "\n";
 std::string FigureText(const SlotRun& slot, Clock clock) {
     switch (slot.Status) {
     case RunStatus::Measured:
+        if (!HasFigure(slot.Steady, clock)) return "no core ";
         return std::to_string(FigureOf(slot.Steady, clock)) + (slot.Steady.Quiet ? " " : "*");
     case RunStatus::NotAvailable: return "n/a ";
     case RunStatus::BadBoy: return "bad boy ";
@@ -58,18 +59,35 @@ std::string RunHeader(const char* which, const RunDocument& run) {
            Line("     CPU : " + run.Cpu);
 }
 
-constexpr const char* ClockNote(Clock clock) {
-    return clock == Clock::Core ? "(counted by the processor's counter in both runs)"
-                                : "(timed by a chain of dependent adds: no core counter in both runs)";
+std::string TwoDigits(int number) {
+    std::array<char, 8> text{};
+    std::snprintf(text.data(), text.size(), "%02d", number);
+    return text.data();
+}
+
+// Which clock, and for the add chain which run lacks core cycles.
+std::string ClockNote(const ClockChoice& clock) {
+    if (clock.Chosen == Clock::Core) return "(counted by the processor's counter in both runs)";
+    const auto lacking = [](const char* which, const CoreGap& gap) {
+        return std::string("the ") + which + " run has no core " +
+               (gap.NoCounter ? std::string("counter") : "cycles for slot " + TwoDigits(gap.Slot));
+    };
+    std::string why;
+    if (!Lacks(clock.New)) why = lacking("old", clock.Old);
+    else if (!Lacks(clock.Old)) why = lacking("new", clock.New);
+    else if (clock.Old.NoCounter && clock.New.NoCounter) why = "neither run has a core counter";
+    else why = "neither run has core cycles for every slot";
+    return "(timed by a chain of dependent adds: " + why + ")";
 }
 
 // Every rule of the verdict, as the table's footnote.
-constexpr std::array<const char*, 8> VerdictRules{
+constexpr std::array<const char*, 9> VerdictRules{
     "*: the run found no quiet stretch for this routine (man quendle: THE STEADY FIGURE):",
     "   its figure is only an estimate, and its row says unsure (noisy).",
     "faster, slower: both runs quiet, and New/Old beyond 1 +/- Limit; same within it.",
     "   Limit: the larger of 2 % (core counter) or 3 % (add chain) and 3 times the two",
-    "   runs' uncertainties combined.",
+    "   runs' uncertainties combined. A Limit of 100 % or more bounds nothing: unsure (noisy).",
+    "   New/Old - (an old figure of 0) lies beyond any Limit: slower; same where both are 0.",
     "unsure (shift): beyond the limit, but on the same CPU the other quiet slots moved as",
     "   far (their median New/Old): the machine changed, not this routine.",
     "n/a, bad boy: in either run; only old, only new: measured in one run only.",
@@ -77,20 +95,20 @@ constexpr std::array<const char*, 8> VerdictRules{
 
 }  // namespace
 
-std::string ComparisonText(const RunDocument& old, const RunDocument& now, Clock clock,
+std::string ComparisonText(const RunDocument& old, const RunDocument& now, const ClockChoice& choice,
                            const std::vector<ComparedSlot>& rows, bool colour) {
+    const Clock clock = choice.Chosen;
     std::string text = Line("New Quendle: two runs compared, steady figures in core cycles per call") +
-                       Line(ClockNote(clock));
+                       Line(ClockNote(choice));
     text += RunHeader("Old", old) + RunHeader("New", now) + "\n";
     if (rows.empty()) return text + Line("Neither run has a routine in any slot.");
     text += TableRow("Slot", "Routine", "Old ", "New ", "New/Old", "Limit") + "Verdict\n";
     std::string notes;
     for (const ComparedSlot& row : rows) {
-        std::array<char, 8> number{};
-        std::snprintf(number.data(), number.size(), "%02d", row.Number);
+        const std::string number = TwoDigits(row.Number);
         const std::string ratio = !row.Tested ? "" : row.RatioKnown ? Fixed(row.Ratio, "%.3f") : "-";
         const std::string limit = row.Tested ? Fixed(100.0 * row.Limit, "%.1f %%") : "";
-        text += TableRow(number.data(), ShownLabel(row), FigureText(*row.Old, clock), FigureText(*row.New, clock),
+        text += TableRow(number, ShownLabel(row), FigureText(*row.Old, clock), FigureText(*row.New, clock),
                          ratio, limit);
         const char* paint = !colour ? nullptr
                             : row.Outcome == Verdict::Faster ? FasterEscape
@@ -100,14 +118,11 @@ std::string ComparisonText(const RunDocument& old, const RunDocument& now, Clock
         text += "\n";
         if (row.Old->Listed && row.New->Listed && row.Old->Status != RunStatus::Empty &&
             row.New->Status != RunStatus::Empty && row.Old->Label != row.New->Label)
-            notes += Line("Slot " + std::string(number.data()) + " held \"" + row.Old->Label + "\" in the old run.");
-        if (row.OldNumber != 0 && row.OldNumber != row.Number) {
-            std::array<char, 8> oldNumber{};
-            std::snprintf(oldNumber.data(), oldNumber.size(), "%02d", row.OldNumber);
-            notes += Line("Slot " + std::string(number.data()) + " was slot " + oldNumber.data() + " in the old run.");
-        }
+            notes += Line("Slot " + number + " held \"" + row.Old->Label + "\" in the old run.");
+        if (row.OldNumber != 0 && row.OldNumber != row.Number)
+            notes += Line("Slot " + number + " was slot " + TwoDigits(row.OldNumber) + " in the old run.");
         if (row.Outcome == Verdict::UnsureShift)
-            notes += Line("Slot " + std::string(number.data()) + ": the other quiet slots moved by " +
+            notes += Line("Slot " + number + ": the other quiet slots moved by " +
                           Fixed(row.Shift, "%.3f") + " as well.");
     }
     text += notes;

@@ -58,7 +58,7 @@ struct SyntaxCheck {
     bool start_object(std::size_t) { return Open(); }
     bool key(Json::string_t& name) {
         if (Keys.empty() || Keys.back().insert(name).second) return true;
-        Fault = "has the key \"" + Printable(name) + "\" twice in one object";
+        Fault = "has the key \"" + name + "\" twice in one object";
         Structural = true;
         return false;
     }
@@ -72,7 +72,8 @@ struct SyntaxCheck {
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const Json::exception& fault) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." from "at" on.
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." from "at" on;
+        // what follows quotes the file's bytes as the parser read them.
         const std::string text = fault.what();
         const std::size_t at = text.find(" at line ");
         Fault = at != std::string::npos ? text.substr(at + 1) : text;
@@ -85,10 +86,18 @@ std::string ReadDocumentFile(const char* name, std::string& text) {
     const platform::HANDLE file = platform::CreateFileA(name, platform::GENERIC_READ, platform::FILE_SHARE_READ,
                                                         platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
     if (file == platform::INVALID_HANDLE_VALUE) {
+        const platform::OpenFault why = platform::WhyNotOpened(name);  // before any other call
         const std::uint32_t attributes = platform::GetFileAttributesA(name);
-        if (attributes == platform::INVALID_FILE_ATTRIBUTES) return "no such file";
-        if ((attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a folder, not a file";
-        return "cannot be opened (no right to read it, or a pipe with nothing to read within 3 s)";
+        const bool named = attributes != platform::INVALID_FILE_ATTRIBUTES;
+        if (named && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a folder, not a file";
+        switch (why) {
+        case platform::OpenFault::NoRight: return "cannot be opened: no right to read it";
+        case platform::OpenFault::InUse: return "cannot be opened: another program holds it";
+        case platform::OpenFault::NothingToRead: return "cannot be opened: a pipe with nothing to read within 3 s";
+        case platform::OpenFault::Missing: return "no such file";
+        case platform::OpenFault::Other: break;
+        }
+        return named ? "cannot be opened" : "no such file";
     }
     std::array<char, 64 * 1024> chunk;
     std::uint32_t read = 0;
@@ -152,9 +161,19 @@ constexpr std::array<KeyRule, 5> SteadyKeys{{
 // Appended, not built with operator+: GCC 12 at -O3 warns falsely on the insert that one does.
 std::string Quoted(const std::string& text) {
     std::string quoted(1, '"');
-    quoted += Printable(text);
+    quoted += text;
     quoted += '"';
     return quoted;
+}
+
+// What is wrong with a value of the wrong kind: a count or a share below 0 is a number
+// all the same, and is named for what it is.
+std::string WrongKind(const char* key, const Json& value, Kind expected) {
+    const bool counted = expected == Kind::Whole || expected == Kind::Number;
+    if (counted && value.is_number() && value.get<double>() < 0.0)
+        return Quoted(key) + " is negative (" + value.dump() + "), not " +
+               (expected == Kind::Whole ? "a whole number of 0 or more" : KindName(expected));
+    return Quoted(key) + " is not " + KindName(expected);
 }
 
 template <std::size_t N>
@@ -162,7 +181,7 @@ std::string CheckKeys(const Json& object, const std::array<KeyRule, N>& rules, c
     for (const KeyRule& rule : rules) {
         if (!object.contains(rule.Key)) return where + "no " + Quoted(rule.Key) + " key";
         if (!IsKind(object[rule.Key], rule.Expected))
-            return where + Quoted(rule.Key) + " is not " + KindName(rule.Expected);
+            return where + WrongKind(rule.Key, object[rule.Key], rule.Expected);
     }
     return {};
 }
@@ -182,7 +201,8 @@ std::string ReadSteady(const Json& slot, SteadyRun& steady, const std::string& w
               figure["uncertainty"].get<double>(),
               0.0};
     if (figure.contains("core") && !figure["core"].is_null()) {
-        if (!figure["core"].is_number_unsigned()) return where + "\"steady\": \"core\" is not a whole number";
+        if (!figure["core"].is_number_unsigned())
+            return where + "\"steady\": " + WrongKind("core", figure["core"], Kind::Whole);
         const std::array<KeyRule, 1> coreKeys{{{"core_uncertainty", Kind::Number}}};
         if (std::string fault = CheckKeys(figure, coreKeys, where + "\"steady\": "); !fault.empty()) return fault;
         steady.Core = figure["core"].get<std::uint64_t>();
@@ -220,15 +240,7 @@ std::string ReadSlot(const Json& slot, std::size_t index, RunDocument& run) {
     return ReadSteady(slot, target.Steady, where);
 }
 
-}  // namespace
-
-const char* StatusName(RunStatus status) {
-    for (const StatusEntry& name : StatusNames)
-        if (name.Status == status) return name.Name;
-    return "empty";
-}
-
-std::string ReadRunDocument(const char* name, RunDocument& run) {
+std::string ReadRun(const char* name, RunDocument& run) {
     std::string text;
     if (std::string fault = ReadDocumentFile(name, text); !fault.empty()) return fault;
     SyntaxCheck syntax;
@@ -255,5 +267,17 @@ std::string ReadRunDocument(const char* name, RunDocument& run) {
         if (std::string fault = ReadSlot(slots[i], i, run); !fault.empty()) return damaged + fault;
     return {};
 }
+
+}  // namespace
+
+const char* StatusName(RunStatus status) {
+    for (const StatusEntry& name : StatusNames)
+        if (name.Status == status) return name.Name;
+    return "empty";
+}
+
+// Whatever a reason quotes of the file (a key, a value, the parser's last bytes) is shown
+// in printable form: the reason is written on a terminal.
+std::string ReadRunDocument(const char* name, RunDocument& run) { return Printable(ReadRun(name, run)); }
 
 }  // namespace quendle

@@ -39,7 +39,8 @@ struct RunDocument {
     std::array<SlotRun, RunSlots + 1> Slots;  // by number; 0 unused
 };
 
-// The document in name; the reason, after the file's name, when it is none to compare.
+// The document in name; the reason, after the file's name, when it is none to compare: in
+// printable form, whatever of the file it quotes.
 std::string ReadRunDocument(const char* name, RunDocument& run);
 
 }  // namespace quendle

@@ -18,10 +18,6 @@ bool BothMeasured(const SlotRun& a, const SlotRun& b) {
     return a.Status == RunStatus::Measured && b.Status == RunStatus::Measured;
 }
 
-double UncertaintyOf(const SteadyRun& steady, Clock clock) {
-    return clock == Clock::Core ? steady.CoreUncertainty : steady.Uncertainty;
-}
-
 // The rules without the other slots: what the two runs of this slot say on their own.
 ComparedSlot CompareSlot(int number, const SlotRun& old, const SlotRun& now, Clock clock) {
     ComparedSlot row{number, &old, &now, Verdict::Same, false, false, 1.0, MinChange(clock), false, 1.0, number};
@@ -39,15 +35,21 @@ ComparedSlot CompareSlot(int number, const SlotRun& old, const SlotRun& now, Clo
     if (row.RatioKnown) row.Ratio = b / a;
     const double noise = std::hypot(UncertaintyOf(old.Steady, clock), UncertaintyOf(now.Steady, clock));
     row.Limit = std::max(MinChange(clock), NoiseFactor * noise);
-    if (!old.Steady.Quiet || !now.Steady.Quiet) row.Outcome = Verdict::UnsureNoisy;
+    // Unsure (noisy) where either run was not quiet, and where the limit reaches 100 %
+    // (or overflows): below 1 - limit lies no ratio, so nothing could read faster, and runs
+    // that cannot bound their noise say nothing of it. An old figure of 0 gives no ratio:
+    // it counts as infinite, beyond any limit, so slower unless the new figure is 0 too.
+    if (!old.Steady.Quiet || !now.Steady.Quiet || !(row.Limit < 1.0)) row.Outcome = Verdict::UnsureNoisy;
     else if (!row.RatioKnown) row.Outcome = b > 0.0 ? Verdict::Slower : Verdict::Same;
     else if (row.Ratio > 1.0 + row.Limit) row.Outcome = Verdict::Slower;
     else if (row.Ratio < 1.0 - row.Limit) row.Outcome = Verdict::Faster;
     return row;
 }
 
-bool QuietInBoth(const ComparedSlot& row) {
-    return row.Tested && row.RatioKnown && row.Old->Steady.Quiet && row.New->Steady.Quiet;
+// A row that the figures decided on their own: quiet in both runs, with a ratio and a
+// bound on the noise. Only such rows are each other's controls.
+bool DecidedAlone(const ComparedSlot& row) {
+    return row.Tested && row.RatioKnown && row.Old->Steady.Quiet && row.New->Steady.Quiet && row.Limit < 1.0;
 }
 
 // On the same processor, the slots that did not change are the controls: a slot that moved
@@ -57,8 +59,8 @@ void ApplyControls(std::vector<ComparedSlot>& rows) {
         std::array<double, RunSlots> others{};
         std::size_t count = 0;
         for (const ComparedSlot& other : rows)
-            if (&other != &row && QuietInBoth(other)) others[count++] = other.Ratio;
-        if (!QuietInBoth(row) || count < LeastControls) continue;
+            if (&other != &row && DecidedAlone(other)) others[count++] = other.Ratio;
+        if (!DecidedAlone(row) || count < LeastControls) continue;
         std::sort(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(count));
         row.Controlled = true;
         row.Shift = count % 2 == 1 ? others[count / 2] : (others[count / 2 - 1] + others[count / 2]) / 2.0;
@@ -112,21 +114,34 @@ const SlotRun NoSlot{true, RunStatus::Empty, {}, {}};
 
 const char* NameOf(Verdict verdict) { return VerdictNames[static_cast<std::size_t>(verdict)]; }
 
+bool HasFigure(const SteadyRun& steady, Clock clock) { return clock == Clock::Chain || steady.HasCore; }
+
 std::uint64_t FigureOf(const SteadyRun& steady, Clock clock) {
     return clock == Clock::Core ? steady.Core : steady.Chain;
+}
+
+double UncertaintyOf(const SteadyRun& steady, Clock clock) {
+    return clock == Clock::Core ? steady.CoreUncertainty : steady.Uncertainty;
 }
 
 const std::string& ShownLabel(const ComparedSlot& row) {
     return row.New->Status != RunStatus::Empty || row.Old->Status == RunStatus::Empty ? row.New->Label : row.Old->Label;
 }
 
-Clock ChooseClock(const RunDocument& old, const RunDocument& now) {
-    if (!old.CoreCycles || !now.CoreCycles) return Clock::Chain;
+// Over the pairs that CompareSlots makes, so that the clock is the one of the figures
+// each row divides.
+ClockChoice ChooseClock(const RunDocument& old, const RunDocument& now) {
+    ClockChoice choice{Clock::Core, {!old.CoreCycles, 0}, {!now.CoreCycles, 0}};
+    const std::array<int, RunSlots + 1> oldOf = MatchSlots(old, now);
     for (int s = 1; s <= RunSlots; ++s) {
-        const SlotRun &a = old.Slots[s], &b = now.Slots[s];
-        if (BothMeasured(a, b) && !(a.Steady.HasCore && b.Steady.HasCore)) return Clock::Chain;
+        if (oldOf[s] == 0) continue;
+        const SlotRun &a = old.Slots[oldOf[s]], &b = now.Slots[s];
+        if (!BothMeasured(a, b)) continue;
+        if (!a.Steady.HasCore && !Lacks(choice.Old)) choice.Old.Slot = s;
+        if (!b.Steady.HasCore && !Lacks(choice.New)) choice.New.Slot = s;
     }
-    return Clock::Core;
+    if (Lacks(choice.Old) || Lacks(choice.New)) choice.Chosen = Clock::Chain;
+    return choice;
 }
 
 std::vector<ComparedSlot> CompareSlots(const RunDocument& old, const RunDocument& now, Clock clock) {

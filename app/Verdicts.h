@@ -14,7 +14,7 @@ namespace quendle {
 // by more than the larger of the clock's least change and NoiseFactor times the runs'
 // uncertainties combined; on the same processor also by more than the other quiet slots
 // moved. Quiet runs agree within 3 % in chain cycles, within about 0.5 % in the
-// processor's own core cycles.
+// processor's own core cycles. A limit of 100 % or more is no bound: unsure.
 constexpr double MinChangeChain = 0.03;
 constexpr double MinChangeCore = 0.02;
 constexpr double NoiseFactor = 3.0;
@@ -29,7 +29,11 @@ enum class Clock { Core, Chain };
 
 constexpr double MinChange(Clock clock) { return clock == Clock::Core ? MinChangeCore : MinChangeChain; }
 
+// A measured slot's figure and its uncertainty in the clock's cycles; HasFigure is false
+// for core cycles that the run did not count for the slot (FigureOf is then 0).
+bool HasFigure(const SteadyRun& steady, Clock clock);
 std::uint64_t FigureOf(const SteadyRun& steady, Clock clock);
+double UncertaintyOf(const SteadyRun& steady, Clock clock);
 
 struct ComparedSlot {
     int Number;
@@ -48,8 +52,23 @@ struct ComparedSlot {
 // The new run's label, or the old one's where the new run has none there.
 const std::string& ShownLabel(const ComparedSlot& row);
 
-// Core cycles where both runs counted them for every slot they both measured.
-Clock ChooseClock(const RunDocument& old, const RunDocument& now);
+// Where a run lacks core cycles for the comparison: the counter as a whole, or the figure
+// of a slot compared.
+struct CoreGap {
+    bool NoCounter;  // the run says it had no core counter
+    int Slot;        // else the first row (by the new run's slot) whose figure it lacks; 0: none
+};
+
+constexpr bool Lacks(const CoreGap& gap) { return gap.NoCounter || gap.Slot != 0; }
+
+struct ClockChoice {
+    Clock Chosen;
+    CoreGap Old, New;
+};
+
+// Core cycles where both runs counted them for every pair of slots that CompareSlots
+// compares (both measured); else the add chain, with where each run lacks them.
+ClockChoice ChooseClock(const RunDocument& old, const RunDocument& now);
 
 // A row for every slot either run filled, in the order of the slots; the rows point into
 // both documents.

@@ -45,6 +45,11 @@ bool GetConsoleMode(HANDLE console, std::uint32_t* mode);
 // the next) and shows the characters.
 HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t shareMode,
                    std::uint32_t creation, std::uint32_t attributes);
+// Why CreateFileA could not open name for reading, asked right after it failed and before
+// any other call: on Windows the call's own error; elsewhere what the name is now, where a
+// named pipe that may be read failed only for having nothing to read in time.
+enum class OpenFault : std::uint8_t { Other, Missing, NoRight, InUse, NothingToRead };
+OpenFault WhyNotOpened(const char* name);
 bool ReadFile(HANDLE file, void* buffer, std::uint32_t count, std::uint32_t* read);
 bool WriteFile(HANDLE file, const void* buffer, std::uint32_t count, std::uint32_t* written);
 bool FlushFileBuffers(HANDLE file);

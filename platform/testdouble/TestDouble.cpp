@@ -178,7 +178,7 @@ HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
     if (key.empty() || key.size() > s.MaxPath) return INVALID_HANDLE_VALUE;
     switch (creation) {
     case OPEN_EXISTING:
-        if (it == s.Files.end() || (write && it->second.ReadOnly)) return INVALID_HANDLE_VALUE;
+        if (it == s.Files.end() || (write && it->second.ReadOnly) || it->second.Refuses) return INVALID_HANDLE_VALUE;
         break;
     case CREATE_NEW:
     case CREATE_ALWAYS: {
@@ -194,6 +194,12 @@ HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
     testdouble::openFiles.push_back({true, key, 0, (access & GENERIC_READ) != 0, write});
     ++s.OpenHandles;
     return reinterpret_cast<HANDLE>(testdouble::FirstFileHandle + testdouble::openFiles.size() - 1);
+}
+
+OpenFault WhyNotOpened(const char* name) {
+    const auto it = Get().Files.find(name);
+    if (it == Get().Files.end()) return OpenFault::Missing;
+    return it->second.Refuses.value_or(OpenFault::Other);
 }
 
 bool ReadFile(HANDLE file, void* buffer, std::uint32_t count, std::uint32_t* read) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct FakeFile {
     bool ReadOnly = false;
     std::uint32_t Attributes = 0;  // further Windows attributes (hidden, archive...)
     std::uint32_t Links = 1;       // names the file has; the double holds only this one
+    std::optional<platform::OpenFault> Refuses{};  // opening it fails, and WhyNotOpened says this
 };
 
 // A library by its file name: the names it exports and their addresses.

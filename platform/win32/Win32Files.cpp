@@ -125,6 +125,17 @@ HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t shareMo
     return file;
 }
 
+OpenFault WhyNotOpened(const char*) {
+    switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return OpenFault::Missing;
+    case ERROR_ACCESS_DENIED: return OpenFault::NoRight;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return OpenFault::InUse;
+    default: return OpenFault::Other;
+    }
+}
+
 bool MoveFileExA(const char* existing, const char* replacement, std::uint32_t flags) {
     if (!WidePath(existing, FirstName, WidePathSize) || !WidePath(replacement, SecondName, WidePathSize)) return false;
     win32::LockMade();

@@ -299,7 +299,33 @@ TEST(CommandLine, CompareReadsAPipeAndRefusesOneWithNothingToRead) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const Outcome refused = RunBench({"--compare", fifo, folder.Path() + "/old.json"});
     EXPECT_EQ(refused.Status, 2);
-    EXPECT_NE(refused.Err.find("fifo.json: cannot be opened"), std::string::npos) << refused.Err;
+    EXPECT_NE(refused.Err.find("fifo.json: cannot be opened: a pipe with nothing to read within 3 s\n"),
+              std::string::npos)
+        << refused.Err;
+}
+
+// What the parser quotes of a damaged file reaches the terminal in printable form: C1
+// controls and bytes that are no UTF-8 as U+FFFD.
+TEST(CommandLine, ASyntaxErrorQuotesTheFileInPrintableForm) {
+    e2e::TempFolder folder;
+    const std::string damaged = folder.Path() + "/c1.json";
+    std::ofstream(damaged, std::ios::binary) << "{\"program\":\"\xc2\x9b" "2J\xc2\x9d" "0;pwned\xff\"}";
+    const Outcome outcome = RunBench({"--compare", damaged, damaged});
+    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_NE(outcome.Err.find("c1.json: is not valid JSON (damaged or cut short): at line 1, column "),
+              std::string::npos)
+        << outcome.Err;
+    EXPECT_NE(outcome.Err.find("last read: '\"\xEF\xBF\xBD" "2J\xEF\xBF\xBD" "0;pwned\xEF\xBF\xBD'"), std::string::npos)
+        << outcome.Err;
+    ASSERT_EQ(outcome.Err.back(), '\n');
+    for (std::size_t at = 0; at + 1 < outcome.Err.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(outcome.Err[at]);
+        EXPECT_TRUE(byte >= 0x20 && byte != 0x7F && byte != 0xFF) << "byte " << at << " of " << outcome.Err;
+        if (byte == 0xC2) {
+            EXPECT_GE(static_cast<unsigned char>(outcome.Err[at + 1]), 0xA0) << "a C1 control";
+        }
+    }
 }
 
 // Runs the bench with standard output a pipe whose reader has gone, SIGPIPE ignored or

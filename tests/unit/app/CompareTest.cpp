@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -236,9 +237,15 @@ TEST_F(Compare, CoreCyclesOnlyWhereBothRunsHaveThem) {
         const char* Clock;
         const char* Cells;
     };
-    for (const Case c : {Case{true, true, "the processor's counter in both runs", "1007 907 0.901 2.0 % faster"},
-                         Case{true, false, "a chain of dependent adds", "1000 900 0.900 3.0 % faster"},
-                         Case{false, true, "a chain of dependent adds", "1000 900 0.900 3.0 % faster"}}) {
+    // The heading says which run lacks the core counter.
+    for (const Case c :
+         {Case{true, true, "(counted by the processor's counter in both runs)", "1007 907 0.901 2.0 % faster"},
+          Case{true, false, "(timed by a chain of dependent adds: the new run has no core counter)",
+               "1000 900 0.900 3.0 % faster"},
+          Case{false, true, "(timed by a chain of dependent adds: the old run has no core counter)",
+               "1000 900 0.900 3.0 % faster"},
+          Case{false, false, "(timed by a chain of dependent adds: neither run has a core counter)",
+               "1000 900 0.900 3.0 % faster"}}) {
         Store("old.json", RunOf(old, c.OldCore).dump());
         Store("new.json", RunOf(now, c.NewCore).dump());
         const CompareOutcome outcome = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
@@ -246,7 +253,7 @@ TEST_F(Compare, CoreCyclesOnlyWhereBothRunsHaveThem) {
         const std::vector<std::string> lines = Lines(outcome.Out);
         ASSERT_FALSE(lines.empty());
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_NE(lines[1].find(c.Clock), std::string::npos) << lines[1];
+        EXPECT_EQ(lines[1], c.Clock);
         EXPECT_EQ(Cells(Row(outcome.Out, 1)), c.Cells) << c.Clock;
     }
     // A run that says it has core cycles but lacks them for a slot both measured.
@@ -256,6 +263,84 @@ TEST_F(Compare, CoreCyclesOnlyWhereBothRunsHaveThem) {
     Store("new.json", RunOf(now, true).dump());
     const CompareOutcome outcome = CompareRuns("old.json", "new.json", CompareFormat::Json, false);
     EXPECT_EQ(Json::parse(outcome.Out)["clock"], "chain");
+    EXPECT_EQ(Lines(CompareRuns("old.json", "new.json", CompareFormat::Text, false).Out)[1],
+              "(timed by a chain of dependent adds: the old run has no core cycles for slot 01)");
+    Store("new.json", partial.dump());
+    EXPECT_EQ(Lines(CompareRuns("old.json", "new.json", CompareFormat::Text, false).Out)[1],
+              "(timed by a chain of dependent adds: neither run has core cycles for every slot)");
+    Store("old.json", RunOf(old).dump());
+    EXPECT_EQ(Lines(CompareRuns("old.json", "new.json", CompareFormat::Text, false).Out)[1],
+              "(timed by a chain of dependent adds: neither run has core cycles for every slot)");
+}
+
+// Both runs count core cycles; the old run lacks them for "Routine X" in its slot 2, the
+// new run has the routine in slot 3 with them. The rows pair the routine by its label, and
+// the clock is chosen over those pairs: the add chain, where the figures are the same.
+TEST_F(Compare, TheClockIsChosenOverThePairsCompared) {
+    SlotFixture x{2, "measured", 1000};
+    x.Label = "Routine X";
+    Json old = RunOf({{1, "measured", 500}, x}, true);
+    old["slots"][1]["steady"]["core"] = nullptr;
+    old["slots"][1]["steady"]["core_uncertainty"] = nullptr;
+    x.Number = 3;
+    Store("old.json", old.dump());
+    Store("new.json", RunOf({{1, "measured", 500}, x}, true).dump());
+    const CompareOutcome text = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(Lines(text.Out)[1], "(timed by a chain of dependent adds: the old run has no core cycles for slot 03)");
+    EXPECT_EQ(Cells(Row(text.Out, 3)), "1000 1000 1.000 3.0 % same") << text.Out;
+    EXPECT_NE(text.Out.find("Slot 03 was slot 02 in the old run."), std::string::npos) << text.Out;
+    const Json json = Json::parse(CompareRuns("old.json", "new.json", CompareFormat::Json, false).Out);
+    EXPECT_EQ(json["clock"], "chain");
+    EXPECT_EQ(json["slots"][1]["verdict"], "same");
+    EXPECT_EQ(json["slots"][1]["old"]["steady"], 1000);
+}
+
+// Each side in --json gives the figure and the uncertainty that the limit was made of;
+// where a run did not count core cycles for a slot that is not compared, it has none.
+TEST_F(Compare, EachSideInJsonIsOfTheClockRead) {
+    SlotFixture noisier{1, "measured", 1000, true, 0.01};
+    Json old = RunOf({noisier, {2, "measured", 700}, {3, "measured", 900}}, true);
+    old["slots"][2]["steady"]["core"] = nullptr;  // slot 3 only old: not compared
+    old["slots"][2]["steady"]["core_uncertainty"] = nullptr;
+    Store("old.json", old.dump());
+    Store("new.json", RunOf({{1, "measured", 1000, true, 0.01}, {2, "measured", 700}}, true).dump());
+    const Json json = Json::parse(CompareRuns("old.json", "new.json", CompareFormat::Json, false).Out);
+    ASSERT_EQ(json["clock"], "core");
+    const Json& first = json["slots"][0];
+    EXPECT_EQ(first["old"]["steady"], 1007);
+    EXPECT_DOUBLE_EQ(first["old"]["uncertainty"].get<double>(), 0.005);
+    EXPECT_DOUBLE_EQ(first["new"]["uncertainty"].get<double>(), 0.005);
+    // The limit from those: 3 x hypot(0.005, 0.005).
+    EXPECT_NEAR(first["limit"].get<double>(), 3 * std::hypot(first["old"]["uncertainty"].get<double>(),
+                                                              first["new"]["uncertainty"].get<double>()), 1e-12);
+    const Json& third = json["slots"][2];
+    EXPECT_EQ(third["verdict"], "only old");
+    EXPECT_TRUE(third["old"]["steady"].is_null());
+    EXPECT_TRUE(third["old"]["uncertainty"].is_null());
+    const std::string text = CompareRuns("old.json", "new.json", CompareFormat::Text, false).Out;
+    EXPECT_EQ(Cells(Row(text, 3)), "no core - only old") << text;
+}
+
+// A run that claims an uncertainty no limit can hold is unsure, not the same; an old
+// figure of 0 reads slower by the footnote's rule.
+TEST_F(Compare, TheEdgesOfTheRulesFollowTheFootnote) {
+    Store("old.json", RunOf({{1, "measured", 1000, true, 1e308}, {2, "measured", 0}, {3, "measured", 1000, true, 0.3}})
+                          .dump());
+    Store("new.json", RunOf({{1, "measured", 1000}, {2, "measured", 5}, {3, "measured", 1500}}).dump());
+    const CompareOutcome text = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(Cells(Row(text.Out, 1)), "1000 1000 1.000 inf % unsure (noisy)") << text.Out;
+    EXPECT_EQ(Cells(Row(text.Out, 2)), "0 5 - 3.0 % slower") << text.Out;
+    EXPECT_EQ(Cells(Row(text.Out, 3)), "1000 1500 1.500 90.0 % same") << text.Out;
+    EXPECT_NE(text.Out.find("A Limit of 100 % or more bounds nothing: unsure (noisy)."), std::string::npos);
+    EXPECT_NE(text.Out.find("New/Old - (an old figure of 0) lies beyond any Limit: slower; same where both are 0."),
+              std::string::npos);
+    const Json json = Json::parse(CompareRuns("old.json", "new.json", CompareFormat::Json, false).Out);
+    EXPECT_EQ(json["slots"][0]["verdict"], "unsure (noisy)");
+    EXPECT_TRUE(json["slots"][0]["limit"].is_null()) << "no JSON number is infinite";
+    EXPECT_EQ(json["slots"][1]["verdict"], "slower");
+    EXPECT_TRUE(json["slots"][1]["ratio"].is_null());
 }
 
 TEST_F(Compare, TheFootnoteStatesEveryRule) {
@@ -388,12 +473,22 @@ TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
         {"steady.tsc null", withFirst([](Json& s) { s["steady"]["tsc"] = nullptr; }),
          "slot 1: \"steady\": \"tsc\" is not a whole number"},
         {"a negative figure", withFirst([](Json& s) { s["steady"]["chain"] = -3; }),
-         "slot 1: \"steady\": \"chain\" is not a whole number"},
+         "slot 1: \"steady\": \"chain\" is negative (-3), not a whole number of 0 or more"},
+        {"a negative tsc", withFirst([](Json& s) { s["steady"]["tsc"] = -5; }),
+         "slot 1: \"steady\": \"tsc\" is negative (-5), not a whole number of 0 or more"},
+        {"a fraction", withFirst([](Json& s) { s["steady"]["tsc"] = 2.5; }),
+         "slot 1: \"steady\": \"tsc\" is not a whole number"},
+        {"a negative core figure", withFirst([](Json& s) { s["steady"]["core"] = -1.5; }),
+         "slot 1: \"steady\": \"core\" is negative (-1.5), not a whole number of 0 or more"},
+        {"a negative slot number", withFirst([](Json& s) { s["number"] = -1; }),
+         "entry 1 of \"slots\": \"number\" is negative (-1), not a whole number of 0 or more"},
         {"no quiet mark (an older run)", withFirst([](Json& s) { s["steady"].erase("quiet"); }),
          "slot 1: \"steady\": no \"quiet\" key"},
         {"a quiet mark of text", withFirst([](Json& s) { s["steady"]["quiet"] = "yes"; }),
          "slot 1: \"steady\": \"quiet\" is not true or false"},
         {"a negative uncertainty", withFirst([](Json& s) { s["steady"]["uncertainty"] = -0.1; }),
+         "slot 1: \"steady\": \"uncertainty\" is negative (-0.1), not a number of 0 or more"},
+        {"an uncertainty of text", withFirst([](Json& s) { s["steady"]["uncertainty"] = "small"; }),
          "slot 1: \"steady\": \"uncertainty\" is not a number of 0 or more"},
         {"core of text", withFirst([](Json& s) { s["steady"]["core"] = "many"; }),
          "slot 1: \"steady\": \"core\" is not a whole number"},
@@ -433,6 +528,63 @@ TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
     }
 }
 
+// What the platform says of a file it could not open: the message names that one reason.
+TEST_F(Compare, AFileThatCannotBeOpenedIsNamedWithWhy) {
+    using platform::OpenFault;
+    struct Case {
+        OpenFault Fault;
+        std::uint32_t Attributes;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {OpenFault::NoRight, 0, "cannot be opened: no right to read it"},
+        {OpenFault::NoRight, platform::FILE_ATTRIBUTE_DEVICE, "cannot be opened: no right to read it"},
+        {OpenFault::NothingToRead, platform::FILE_ATTRIBUTE_DEVICE,
+         "cannot be opened: a pipe with nothing to read within 3 s"},
+        {OpenFault::InUse, 0, "cannot be opened: another program holds it"},
+        {OpenFault::Missing, platform::FILE_ATTRIBUTE_REPARSE_POINT, "no such file"},
+        {OpenFault::Other, 0, "cannot be opened"},
+        {OpenFault::NoRight, platform::FILE_ATTRIBUTE_DIRECTORY, "is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        testdouble::Reset();
+        Store("old.json", RunOf({{1, "measured", 1000}}).dump());
+        Store("new.json", "");
+        testdouble::Get().Files["new.json"].Refuses = c.Fault;
+        testdouble::Get().Files["new.json"].Attributes = c.Attributes;
+        const CompareOutcome outcome = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
+        EXPECT_EQ(outcome.Status, 2) << c.Reason;
+        EXPECT_EQ(outcome.Err, std::string("quendle: new.json: ") + c.Reason);
+    }
+}
+
+// Every byte of a reason that comes from the file, the parser's quote of it among them,
+// is in printable form: the reason is a fixed point of the printable rule.
+TEST_F(Compare, WhatAReasonQuotesOfTheFileIsPrintable) {
+    const std::string keyTwice = RunOf({{1, "measured", 1000}}).dump();
+    const std::string cases[][2] = {
+        {"{\"program\":\"\xc2\x9b" "2J\xc2\x9d" "0;pwned\xff\"}",
+         "last read: '\"\xEF\xBF\xBD" "2J\xEF\xBF\xBD" "0;pwned\xEF\xBF\xBD'"},
+        {"{\"program\":\"\x1b[2J\xff\"}", "last read: '\"<U+001B>"},
+        {"{\"program\" \x1b[2J}", "at line 1, column 12: "},
+        {"{\"program\": 1}\xc2\x9d\xff", "at line 1, column "},
+        {"{\"program\":\"\\u009b2J\\u001b]0;x\\u0007\"}", "its \"program\" is \"\xEF\xBF\xBD" "2J\\u001b]0;x\\u0007\""},
+        {"{\"\xc2\x9b" "k\": 1, \"\xc2\x9bk\": 2}", "has the key \"\xEF\xBF\xBDk\" twice in one object"},
+        {"{\"\\u001bk\": 1, \"\\u001bk\": 2}", "has the key \"^[k\" twice in one object"},
+    };
+    for (const auto& c : cases) {
+        testdouble::Reset();
+        Store("old.json", keyTwice);
+        Store("new.json", c[0]);
+        const CompareOutcome outcome = CompareRuns("new.json", "old.json", CompareFormat::Text, false);
+        EXPECT_EQ(outcome.Status, 2) << outcome.Err;
+        EXPECT_NE(outcome.Err.find(c[1]), std::string::npos) << Printable(c[0]) << ": " << outcome.Err;
+        EXPECT_EQ(Printable(outcome.Err), outcome.Err);
+        for (const unsigned char byte : outcome.Err) EXPECT_TRUE(byte >= 0x20 && byte != 0x7F && byte != 0xFF);
+        for (const char* c1 : {"\xc2\x9b", "\xc2\x9d"}) EXPECT_EQ(outcome.Err.find(c1), std::string::npos);
+    }
+}
+
 // Run files come from other people's machines: whatever they hold, the table shows it in
 // printable form, in its columns, and nothing in it reaches the terminal as a control.
 TEST_F(Compare, WhatARunsFileSaysIsShownPrintableAndInItsColumns) {
@@ -459,6 +611,14 @@ TEST_F(Compare, WhatARunsFileSaysIsShownPrintableAndInItsColumns) {
     EXPECT_EQ(Row(outcome.Out, 1).substr(6, 30), "Line^Jbreak                   ");
     EXPECT_EQ(Cells(Row(outcome.Out, 1)).substr(0, 9), "1000 1000");
     EXPECT_EQ(DisplayWidth(Row(outcome.Out, 2)), DisplayWidth(Row(outcome.Out, 1))) << Row(outcome.Out, 2);
+    // The JSON keeps the texts as they are, every character past ASCII as an escape, so
+    // that a C1 control is no control on a terminal either.
+    const CompareOutcome json = CompareRuns("old.json", "new.json", CompareFormat::Json, false);
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    for (const unsigned char byte : json.Out) ASSERT_TRUE(byte < 0x80 && (byte >= 0x20 || byte == '\n')) << json.Out;
+    const Json document = Json::parse(json.Out);
+    EXPECT_EQ(document["old"]["cpu"], "CPU \xc2\x9b" "31m red");
+    EXPECT_EQ(document["slots"][1]["label"], thirtyHan);
 }
 
 TEST_F(Compare, AFileNameThatIsNoUtf8IsKeptAndNothingAborts) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/RunDocument.h"
 #include "screen/Screens.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32Probe.h"
@@ -140,6 +141,30 @@ TEST_F(RealFiles, SharingFollowsTheShareMode) {
     ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Get(name_), "<none>");
     CloseHandle(exclusive);
+}
+
+// Why a run to compare could not be opened, from the call's own error: a file another
+// program holds, a missing one; and what a damaged one holds is quoted printable.
+TEST_F(RealFiles, ARunThatCannotBeReadIsToldWhy) {
+    ASSERT_TRUE(Put(name_, "{\"program\":\"\xc2\x9b" "2J\xc2\x9d" "0;pwned\xff\"}"));
+    quendle::RunDocument run{};
+    const std::string damaged = quendle::ReadRunDocument(name_.c_str(), run);
+    EXPECT_EQ(damaged.rfind("is not valid JSON (damaged or cut short): at line 1, column ", 0), 0u) << damaged;
+    EXPECT_NE(damaged.find("last read: '\"\xEF\xBF\xBD" "2J\xEF\xBF\xBD" "0;pwned\xEF\xBF\xBD'"), std::string::npos)
+        << damaged;
+
+    HANDLE exclusive = CreateFileA(name_.c_str(), ReadWrite, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(name_.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WhyNotOpened(name_.c_str()), OpenFault::InUse);
+    EXPECT_EQ(quendle::ReadRunDocument(name_.c_str(), run), "cannot be opened: another program holds it");
+    CloseHandle(exclusive);
+
+    EXPECT_EQ(CreateFileA(other_.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WhyNotOpened(other_.c_str()), OpenFault::Missing);
+    EXPECT_EQ(quendle::ReadRunDocument(other_.c_str(), run), "no such file");
 }
 
 TEST_F(RealFiles, CreateNewRefusesAnExistingName) {
