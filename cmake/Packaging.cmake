@@ -4,7 +4,7 @@ if(TARGET quendle_shipped)
 elseif(TARGET quendle)
   install(TARGETS quendle RUNTIME DESTINATION ${QUENDLE_INSTALL_BINDIR})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/screens/TESTHELP.POP ${PROJECT_SOURCE_DIR}/screens/TESTINFO.POP
+install(FILES ${PROJECT_SOURCE_DIR}/screentext/TESTHELP.POP ${PROJECT_SOURCE_DIR}/screentext/TESTINFO.POP
         DESTINATION ${QUENDLE_INSTALL_DATADIR})
 # The declaration a routine for --routine is written against.
 install(FILES ${PROJECT_SOURCE_DIR}/include/quendle/routine.h DESTINATION ${QUENDLE_INSTALL_INCLUDEDIR}/quendle)

@@ -113,4 +113,50 @@ TEST(Scripts, TestProgressIsShownInLinesOfNinetyColumnsAtMost) {
     EXPECT_EQ(rows[4], "100% tests passed, 0 tests failed out of 366");
 }
 
+// The layer check over a copy of the tree with one include planted at a time: each of
+// these goes upward (or into a folder the check must not skip), and each is caught.
+TEST(Scripts, TheLayerCheckCatchesAnUpwardIncludeInEveryFolderAndEveryForm) {
+    char folder[] = "/tmp/quendle-layers-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string copy = folder;
+    const std::string source = QUENDLE_SOURCE_DIR;
+    std::string command = "cd '" + source + "' && cp -r cmake scripts";
+    for (const char* part : {"app", "ui", "bench", "screentext", "screen", "sysinfo", "platform", "tests", "benchmarks",
+                             "examples", "include"})
+        command += std::string(" ") + part;
+    command += " '" + copy + "'/";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string check = "bash '" + copy + "/scripts/check-layers' '" + copy + "' >'" + copy + "/out' 2>&1";
+    ASSERT_EQ(std::system(check.c_str()), 0) << ReadAll(copy + "/out");
+
+    struct Case {
+        const char* File;  // in the copy; made where it is new
+        const char* Line;
+    };
+    const Case cases[] = {
+        {"ui/CommandLoop.cpp", "#include \"app/Driver.h\""},
+        {"screentext/ScreenGenerator.cpp", "#include \"app/Driver.h\""},
+        {"platform/Utf8.cpp", "#include \"screentext/ScreenSource.h\""},
+        {"bench/SlotTable.cpp", "  #include \"app/Driver.h\""},
+        {"sysinfo/OsDescription.cpp", "#  include <ui/CommandLoop.h>"},
+        {"screen/Console.cpp", "#include \"../app/Driver.h\""},
+        {"platform/posix/Files.cpp", "#include \"platform/win32/Win32Support.h\""},
+        {"app/Batch.cpp", "#include \"tests/e2e/TmuxSession.h\""},
+        {"newfolder/Thing.cpp", "#include \"platform/Platform.h\""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = copy + "/" + c.File;
+        const std::string before = ReadAll(path);
+        ::mkdir((copy + "/newfolder").c_str(), 0755);
+        std::ofstream(path) << before << c.Line << "\n";
+        const int status = std::system(check.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.File << ": " << c.Line;
+        EXPECT_NE(ReadAll(copy + "/out").find(c.File), std::string::npos) << ReadAll(copy + "/out");
+        if (before.empty()) ::unlink(path.c_str());
+        else std::ofstream(path) << before;
+    }
+    ASSERT_EQ(std::system(check.c_str()), 0) << "the copy is whole again: " << ReadAll(copy + "/out");
+    std::system(("rm -rf '" + copy + "'").c_str());
+}
+
 }  // namespace

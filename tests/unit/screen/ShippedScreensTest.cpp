@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "screens/ScreenSource.h"
+#include "screentext/ScreenSource.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(ShippedScreens, MatchTheirSources) {
         ASSERT_FALSE(text.empty());
         quendle::PopScreen built{};
         std::string error;
-        ASSERT_TRUE(screens::BuildScreen(std::string(text.begin(), text.end()), built, error)) << error;
+        ASSERT_TRUE(screentext::BuildScreen(std::string(text.begin(), text.end()), built, error)) << error;
 
         const std::vector<std::uint8_t> shipped = ReadWhole(folder + "/" + file);
         ASSERT_EQ(shipped.size(), 7204u);
@@ -68,7 +68,7 @@ std::uint8_t AttributeAt(const quendle::PopScreen& s, int column, int row) {
 TEST(ScreenSource, MarkupBecomesCells) {
     quendle::PopScreen s{};
     std::string error;
-    ASSERT_TRUE(screens::BuildScreen("; note\n@title {c:Ab}\nx{k:E}{y:xit} é\n-\n# Hd\n", s, error)) << error;
+    ASSERT_TRUE(screentext::BuildScreen("; note\n@title {c:Ab}\nx{k:E}{y:xit} é\n-\n# Hd\n", s, error)) << error;
     struct Expected {
         int Column, Row;
         std::uint8_t Character, Attribute;
@@ -105,7 +105,7 @@ TEST(ScreenSource, FaultsNameTheirLine) {
     for (const Case& c : cases) {
         quendle::PopScreen s{};
         std::string error;
-        EXPECT_FALSE(screens::BuildScreen(c.Source, s, error)) << c.Error;
+        EXPECT_FALSE(screentext::BuildScreen(c.Source, s, error)) << c.Error;
         EXPECT_EQ(error, c.Error);
     }
 }

@@ -15,7 +15,7 @@
 
 #include "screen/ScreenImage.h"
 
-namespace screens {
+namespace screentext {
 
 struct PaletteEntry {
     char Letter;
@@ -34,4 +34,4 @@ inline constexpr PaletteEntry Palette[] = {
 // Builds the screen; on a fault returns false with "line N: what" in error.
 bool BuildScreen(const std::string& source, quendle::PopScreen& screen, std::string& error);
 
-}  // namespace screens
+}  // namespace screentext

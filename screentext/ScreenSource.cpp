@@ -1,10 +1,10 @@
-#include "screens/ScreenSource.h"
+#include "screentext/ScreenSource.h"
 
 #include <vector>
 
 #include "platform/virtual/Cp437.h"
 
-namespace screens {
+namespace screentext {
 
 namespace {
 
@@ -179,4 +179,4 @@ bool BuildScreen(const std::string& source, quendle::PopScreen& pop, std::string
     return true;
 }
 
-}  // namespace screens
+}  // namespace screentext

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "screens/ScreenSource.h"
+#include "screentext/ScreenSource.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
 
     quendle::PopScreen screen{};
     std::string error;
-    if (!screens::BuildScreen(source.str(), screen, error)) {
+    if (!screentext::BuildScreen(source.str(), screen, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
         return 1;
     }
