@@ -93,17 +93,31 @@ void FileDialogModel::Move(int delta) {
     }
 }
 
+// The field keeps a name longer than fits, so that what Enter takes is never a cut of
+// what was typed: it refuses the name until it is short enough. Past FieldBytes keys are
+// dropped, and what is left is still too long to be taken.
+std::size_t FileDialogModel::FieldBytes() const { return std::max(LongestTypedName, MaxName() + 1); }
+
+void FileDialogModel::TellLength() {
+    if (name_.size() <= MaxName()) {
+        status_.clear();
+        return;
+    }
+    status_ = "Name too long: " + std::to_string(name_.size()) + " characters, at most " +
+              std::to_string(MaxName()) + " fit.";
+}
+
 void FileDialogModel::Type(char32_t character) {
     std::string bytes;
     AppendUtf8(&bytes, character);
-    if (name_.size() + bytes.size() > MaxName()) {
-        status_ = "Name too long: at most " + std::to_string(MaxName()) + " characters.";
+    if (name_.size() + bytes.size() > FieldBytes()) {
+        status_ = "Name too long: the field takes no more than " + std::to_string(FieldBytes()) + " characters.";
         return;
     }
     name_ += bytes;
     nameFromList_ = false;
     listFocus_ = false;
-    status_.clear();
+    TellLength();
 }
 
 void FileDialogModel::Backspace() {
@@ -124,6 +138,7 @@ void FileDialogModel::Backspace() {
     if (continuation > 0 && DecodeUtf8(p, name_.size() - start, &c) != continuation + 1)
         start = name_.size() - 1;
     name_.erase(start);
+    TellLength();
 }
 
 std::string FileDialogModel::SavedName() const {
@@ -148,6 +163,10 @@ void FileDialogModel::Enter() {
     }
     if (name_.empty()) {
         closed_ = true;
+        return;
+    }
+    if (name_.size() > MaxName()) {
+        TellLength();
         return;
     }
     // A typed folder opens before any extension is added to the name.
