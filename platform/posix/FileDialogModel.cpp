@@ -169,8 +169,15 @@ void FileDialogModel::Enter() {
         TellLength();
         return;
     }
-    // A typed folder opens before any extension is added to the name.
-    const std::string name = IsFolder(PathOf(name_)) ? name_ : SavedName();
+    // A typed folder opens before any extension is added to the name, and a name that
+    // stands for something other than a file (a device, a pipe) is refused as it is.
+    struct stat typed;
+    const bool typedExists = stat(PathOf(name_).c_str(), &typed) == 0;
+    if (typedExists && !S_ISDIR(typed.st_mode) && !S_ISREG(typed.st_mode)) {
+        status_ = "Not a file: " + name_;
+        return;
+    }
+    const std::string name = typedExists && S_ISDIR(typed.st_mode) ? name_ : SavedName();
     const std::string path = PathOf(name);
     struct stat info;
     const bool exists = stat(path.c_str(), &info) == 0;
@@ -181,19 +188,18 @@ void FileDialogModel::Enter() {
         OpenFolder(NormalizePath(path), "");
         return;
     }
+    if (exists && !S_ISREG(info.st_mode)) {
+        status_ = "Not a file: " + name;
+        return;
+    }
     if (path.size() + 1 > maxFile_) {
         status_ = "Name too long: the full path has " + std::to_string(path.size()) +
                   " characters, at most " + std::to_string(MaxName()) + " fit.";
         return;
     }
     if (side_ == Side::Open) {
-        if (!exists) {
-            if ((flags_ & OFN_FILEMUSTEXIST) != 0) {
-                status_ = "File not found: " + name_;
-                return;
-            }
-        } else if (!S_ISREG(info.st_mode)) {
-            status_ = "Not a file: " + name_;
+        if (!exists && (flags_ & OFN_FILEMUSTEXIST) != 0) {
+            status_ = "File not found: " + name_;
             return;
         }
         Accept(path);

@@ -304,6 +304,24 @@ TEST_F(CommandsTest, ASavedNameTooLongIsRefusedAndTheDialogStays) {
     ASSERT_TRUE(session.Quit()) << Dump(session);
 }
 
+// A named pipe's name is refused as typed: no ".pop" is added to make a file beside it.
+TEST_F(CommandsTest, SaveRefusesANameThatIsNoFile) {
+    TmuxSession session;
+    const std::string pipe = session.WorkingFolder() + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    StartAndWaitForPass(session);
+    ASSERT_TRUE(session.SendKeys({"s"}));
+    ChooseInDialog(session, "Save a Screen File to Disk", "pipe");
+    EXPECT_TRUE(session.WaitForText("Not a file: pipe")) << Dump(session);
+    EXPECT_TRUE(session.ScreenContains("Save a Screen File to Disk")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return !session.ScreenContains("Save a Screen File to Disk"); }))
+        << Dump(session);
+    struct stat status {};
+    EXPECT_NE(::stat((pipe + ".pop").c_str(), &status), 0);
+    ASSERT_TRUE(session.Quit()) << Dump(session);
+}
+
 TEST_F(CommandsTest, ExitAsksAndOnlyYesLeaves) {
     TmuxSession session;
     // The shell stays until a line is typed, so its report can be read.

@@ -280,6 +280,37 @@ TEST_F(FileDialog, ATypedFolderOpensBeforeAnyExtensionIsAdded) {
     }
 }
 
+// A name that stands for a device or a pipe is refused as typed: it is not given the
+// extension, which would save beside it under another name.
+TEST_F(FileDialog, SaveSideRefusesWhatIsNotAFileWithOrWithoutTheExtension) {
+    ASSERT_EQ(mkfifo((root_ + "/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((root_ + "/queue.pop").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", (root_ + "/nowhere").c_str()), 0);
+    struct Case {
+        std::string Typed;
+        std::string Status;
+    };
+    const std::vector<Case> cases{
+        {"/dev/null", "Not a file: /dev/null"},
+        {"nowhere", "Not a file: nowhere"},  // a link to a device
+        {"pipe", "Not a file: pipe"},
+        {"queue.pop", "Not a file: queue.pop"},
+        {"queue", "Not a file: queue.pop"},  // what the extension would make of it
+    };
+    for (const Case& c : cases) {
+        for (const bool save : {true, false}) {
+            FileDialogModel dialog = save ? Save() : Open();
+            ASSERT_FALSE(Type(&dialog, c.Typed));
+            EXPECT_FALSE(Feed(&dialog, {EnterKey()})) << c.Typed;
+            EXPECT_FALSE(dialog.Closed()) << c.Typed;
+            EXPECT_EQ(dialog.Confirm(), nullptr) << c.Typed;
+            // The open side adds no extension, so "queue" is only not found there.
+            const std::string status = save || c.Typed != "queue" ? c.Status : "File not found: queue";
+            EXPECT_EQ(dialog.Status(), status) << c.Typed;
+        }
+    }
+}
+
 TEST_F(FileDialog, OpenSideAddsNoExtension) {
     MakeFile(root_ + "/plain");
     FileDialogModel dialog = Open();
