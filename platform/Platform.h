@@ -65,6 +65,11 @@ bool SetEndOfFile(HANDLE file);
 // Makes sure the file system holds room for bytes of the file, without changing what it
 // holds or its length. True where it does, or where the file system offers no way to tell.
 bool ReserveFileSpace(HANDLE file, std::uint64_t bytes);
+// From HoldEndingSignals to ReleaseEndingSignals, what would end the process from outside
+// (a signal such as SIGTERM or SIGHUP, Ctrl+C, a closed console window) waits, and then
+// takes effect: a file written between them is left whole. Held only for a moment.
+void HoldEndingSignals();
+void ReleaseEndingSignals();
 // The replacement's content under the replaced file's name, which must exist; the file
 // keeps the replaced one's attributes and protections (owner, group, permissions, access
 // list) where the process may set them. The replacement's name is gone afterwards. The

@@ -29,6 +29,8 @@ constexpr std::uint32_t NoFileAttributes =
 
 char TargetName[PathBytes];
 char TemporaryName[PathBytes];
+// The file as one write puts it in place.
+PopScreen WholeFile;
 std::uint32_t SavesStarted = 0;
 
 void TellOutcome(const char* message) {
@@ -152,12 +154,26 @@ bool ReadScreenFile(const char* name, PackedScreen& destination) {
 }
 
 // Writes the open target where it is and closes it: the room for the whole file is made
-// sure of before a byte of it changes, so a full disk leaves it as it was. Not atomic: a
-// failure after that leaves it part-written.
+// sure of before a byte of it changes, so a full disk leaves it as it was. The file is
+// written in one piece and cut to its length while what would end the process waits, so
+// that a signal or Ctrl+C meanwhile leaves the new file, not a part of each. Not atomic:
+// a failed write leaves it part-written.
 const char* WriteInPlace(platform::HANDLE target, const PackedScreen& source) {
-    const char* failure = platform::ReserveFileSpace(target, sizeof SaveHeader + PackedScreenBytes)
-                              ? WriteWholeFile(target, source)
-                              : BodyWriteFailed;
+    if (!platform::ReserveFileSpace(target, sizeof WholeFile)) {
+        platform::CloseHandle(target);
+        return BodyWriteFailed;
+    }
+    WholeFile.Header = SaveHeader;
+    WholeFile.Body = source;
+    std::uint32_t written = 0;
+    platform::HoldEndingSignals();
+    const bool whole = platform::WriteFile(target, &WholeFile, sizeof WholeFile, &written) &&
+                       written == sizeof WholeFile;
+    const bool ended = whole && platform::SetEndOfFile(target);
+    platform::ReleaseEndingSignals();
+    const char* failure = nullptr;
+    if (!whole) failure = written < sizeof SaveHeader ? HeaderWriteFailed : BodyWriteFailed;
+    else if (!ended || !platform::FlushFileBuffers(target)) failure = BodyWriteFailed;
     if (!platform::CloseHandle(target) && failure == nullptr) failure = BodyWriteFailed;
     return failure != nullptr ? failure : ScreenSaved;
 }

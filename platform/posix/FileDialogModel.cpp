@@ -93,17 +93,31 @@ void FileDialogModel::Move(int delta) {
     }
 }
 
+// The field keeps a name longer than fits, so that what Enter takes is never a cut of
+// what was typed: it refuses the name until it is short enough. Past FieldBytes keys are
+// dropped, and what is left is still too long to be taken.
+std::size_t FileDialogModel::FieldBytes() const { return std::max(LongestTypedName, MaxName() + 1); }
+
+void FileDialogModel::TellLength() {
+    if (name_.size() <= MaxName()) {
+        status_.clear();
+        return;
+    }
+    status_ = "Name too long: " + std::to_string(name_.size()) + " characters, at most " +
+              std::to_string(MaxName()) + " fit.";
+}
+
 void FileDialogModel::Type(char32_t character) {
     std::string bytes;
     AppendUtf8(&bytes, character);
-    if (name_.size() + bytes.size() > MaxName()) {
-        status_ = "Name too long: at most " + std::to_string(MaxName()) + " characters.";
+    if (name_.size() + bytes.size() > FieldBytes()) {
+        status_ = "Name too long: the field takes no more than " + std::to_string(FieldBytes()) + " characters.";
         return;
     }
     name_ += bytes;
     nameFromList_ = false;
     listFocus_ = false;
-    status_.clear();
+    TellLength();
 }
 
 void FileDialogModel::Backspace() {
@@ -124,6 +138,7 @@ void FileDialogModel::Backspace() {
     if (continuation > 0 && DecodeUtf8(p, name_.size() - start, &c) != continuation + 1)
         start = name_.size() - 1;
     name_.erase(start);
+    TellLength();
 }
 
 std::string FileDialogModel::SavedName() const {
@@ -150,8 +165,19 @@ void FileDialogModel::Enter() {
         closed_ = true;
         return;
     }
-    // A typed folder opens before any extension is added to the name.
-    const std::string name = IsFolder(PathOf(name_)) ? name_ : SavedName();
+    if (name_.size() > MaxName()) {
+        TellLength();
+        return;
+    }
+    // A typed folder opens before any extension is added to the name, and a name that
+    // stands for something other than a file (a device, a pipe) is refused as it is.
+    struct stat typed;
+    const bool typedExists = stat(PathOf(name_).c_str(), &typed) == 0;
+    if (typedExists && !S_ISDIR(typed.st_mode) && !S_ISREG(typed.st_mode)) {
+        status_ = "Not a file: " + name_;
+        return;
+    }
+    const std::string name = typedExists && S_ISDIR(typed.st_mode) ? name_ : SavedName();
     const std::string path = PathOf(name);
     struct stat info;
     const bool exists = stat(path.c_str(), &info) == 0;
@@ -162,19 +188,18 @@ void FileDialogModel::Enter() {
         OpenFolder(NormalizePath(path), "");
         return;
     }
+    if (exists && !S_ISREG(info.st_mode)) {
+        status_ = "Not a file: " + name;
+        return;
+    }
     if (path.size() + 1 > maxFile_) {
         status_ = "Name too long: the full path has " + std::to_string(path.size()) +
                   " characters, at most " + std::to_string(MaxName()) + " fit.";
         return;
     }
     if (side_ == Side::Open) {
-        if (!exists) {
-            if ((flags_ & OFN_FILEMUSTEXIST) != 0) {
-                status_ = "File not found: " + name_;
-                return;
-            }
-        } else if (!S_ISREG(info.st_mode)) {
-            status_ = "Not a file: " + name_;
+        if (!exists && (flags_ & OFN_FILEMUSTEXIST) != 0) {
+            status_ = "File not found: " + name_;
             return;
         }
         Accept(path);

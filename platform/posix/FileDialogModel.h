@@ -15,6 +15,9 @@
 
 namespace platform::posix {
 
+// What a typed name may grow to before keys are dropped: far past any name that is taken.
+inline constexpr std::size_t LongestTypedName = 4096;
+
 class FileDialogModel {
 public:
     enum class Side { Open, Save };
@@ -31,8 +34,10 @@ public:
     // True while the list, not the name field, takes Enter.
     bool ListFocus() const { return listFocus_; }
     const std::string& Name() const { return name_; }
-    // The longest name the field takes, in bytes.
+    // The longest name the dialog hands back, in bytes.
     std::size_t MaxName() const { return maxFile_ > 0 ? maxFile_ - 1 : 0; }
+    // The most the name field holds, in bytes: more than MaxName.
+    std::size_t FieldBytes() const;
     const std::string& Status() const { return status_; }
     // The question asked before a file is replaced, or null when none is open.
     const MessageBoxModel* Confirm() const { return confirmOpen_ ? &confirm_ : nullptr; }
@@ -55,6 +60,8 @@ private:
     void Select(int index);
     void Type(char32_t character);
     void Backspace();
+    // Says so while the name is longer than the dialog may hand back.
+    void TellLength();
     void Accept(const std::string& path);
     std::string PathOf(const std::string& name) const;
     // The name as it is saved: with the default extension where it names none.

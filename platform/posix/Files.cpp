@@ -294,15 +294,13 @@ bool ReplaceFileA(const char* replaced, const char* replacement) {
     if (fd < 0) return false;
     struct stat fresh {};
     bool ready = ::fstat(fd, &fresh) == 0 && S_ISREG(fresh.st_mode);
-    // Owner and group first, since a change of them clears the set-user and set-group bits;
-    // a group this user may not give stays the maker's.
+    // Owner and group first, since a change of them clears the set-user and set-group bits.
     if (ready && (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid)) GiveAway(fd, old.st_uid, old.st_gid);
     ready = ready && ::fstat(fd, &fresh) == 0;
-    // A file that would change hands is not replaced: the caller writes it in place.
-    ready = ready && fresh.st_uid == old.st_uid;
-    // The set-user and set-group bits only go with the owner and group they were set for.
-    const bool sameOwner = fresh.st_uid == old.st_uid && fresh.st_gid == old.st_gid;
-    const mode_t mode = old.st_mode & (sameOwner ? 07777 : 01777);
+    // A file that would change hands is not replaced: the caller writes it in place. That
+    // goes for the group as well, whose access would pass to the maker's group.
+    ready = ready && fresh.st_uid == old.st_uid && fresh.st_gid == old.st_gid;
+    const mode_t mode = old.st_mode & 07777;
     ready = ready && CopyAttributes(replaced, fd) && ::fstat(fd, &fresh) == 0;
     // Left alone where it already matches: a file system without permissions refuses any change.
     if (ready && (fresh.st_mode & 07777) != mode) ready = ::fchmod(fd, mode) == 0;

@@ -1,4 +1,5 @@
 #include "platform/posix/TerminalSignals.h"
+#include "platform/Platform.h"
 #include "platform/posix/NewFiles.h"
 
 #include <fcntl.h>
@@ -226,3 +227,35 @@ void DrainWakes() {
 }
 
 }  // namespace platform::posix
+
+namespace platform {
+
+namespace {
+// The mask before the hold; a fault's own signal is never held, as a fault cannot wait.
+sigset_t MaskBeforeHold;
+bool Holding = false;
+
+bool RaisedByAFault(int signal) {
+    return signal == SIGILL || signal == SIGTRAP || signal == SIGABRT || signal == SIGBUS || signal == SIGFPE ||
+           signal == SIGSEGV || signal == SIGSYS;
+}
+}  // namespace
+
+void HoldEndingSignals() {
+    if (Holding) return;
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : posix::EndingSignals)
+        if (!RaisedByAFault(signal)) sigaddset(&held, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal < NSIG; ++signal) sigaddset(&held, signal);
+    Holding = ::sigprocmask(SIG_BLOCK, &held, &MaskBeforeHold) == 0;
+}
+
+void ReleaseEndingSignals() {
+    if (!Holding) return;
+    Holding = false;
+    // A signal that came meanwhile is delivered here, and its handler ends the process.
+    ::sigprocmask(SIG_SETMASK, &MaskBeforeHold, nullptr);
+}
+
+}  // namespace platform

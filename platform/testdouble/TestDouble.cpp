@@ -224,6 +224,7 @@ bool WriteFile(HANDLE file, const void* buffer, std::uint32_t count, std::uint32
     auto* f = testdouble::FileOf(file);
     if (written) *written = 0;
     if (!f || !f->CanWrite) return false;
+    s.FileSteps.push_back("write " + f->Name + " " + std::to_string(count) + (s.EndingSignalsHeld ? " held" : ""));
     std::uint32_t n = count;
     if (s.WriteBudget >= 0 && n > s.WriteBudget) n = static_cast<std::uint32_t>(s.WriteBudget);
     if (s.WriteBudget >= 0) s.WriteBudget -= n;
@@ -283,9 +284,14 @@ bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
 
 bool ReserveFileSpace(HANDLE file, std::uint64_t) { return testdouble::FileOf(file) != nullptr && !Get().FailReserve; }
 
+void HoldEndingSignals() { Get().EndingSignalsHeld = true; }
+
+void ReleaseEndingSignals() { Get().EndingSignalsHeld = false; }
+
 bool SetEndOfFile(HANDLE file) {
     auto* f = testdouble::FileOf(file);
     if (!f || !f->CanWrite) return false;
+    Get().FileSteps.push_back("end " + f->Name + (Get().EndingSignalsHeld ? " held" : ""));
     Get().Files[f->Name].Bytes.resize(f->Position);
     return true;
 }

@@ -63,6 +63,11 @@ struct State {
     bool FailMove = false;           // MoveFileExA and ReplaceFileA
     int OpenHandles = 0;
     std::vector<std::string> CreateCalls;  // "name access share creation"
+    // Between HoldEndingSignals and ReleaseEndingSignals.
+    bool EndingSignalsHeld = false;
+    // Each WriteFile and SetEndOfFile on a file: "write NAME COUNT" or "end NAME", and
+    // " held" where ending signals were held.
+    std::vector<std::string> FileSteps;
 
     // Dialog answers in order; an empty name cancels. With none queued, cancel.
     std::deque<std::string> DialogAnswers;

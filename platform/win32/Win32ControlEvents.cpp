@@ -1,5 +1,7 @@
 // Ctrl+C, Ctrl+Break and the console window closed: the ways out that Windows takes on the
-// program's behalf, here with the console handed back and no file of a save left behind.
+// program's behalf, here with the console handed back, no file of a save left behind, and
+// a file being written in place written whole first.
+#include "platform/Platform.h"
 #include "platform/win32/Win32Support.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -9,6 +11,18 @@ namespace platform::win32 {
 
 namespace {
 
+// Taken by the program's thread while a file is written in place, and by the control
+// handler before it ends the process, which then never gives it back.
+volatile LONG EndingHeld = 0;
+// How long the handler waits for a held write: within the time the system gives the
+// handler of a closed console window before it ends the process itself.
+constexpr DWORD HeldWaitMs = 4000;
+
+void WaitForHeldWrite() {
+    const DWORD start = ::GetTickCount();
+    while (::InterlockedExchange(&EndingHeld, 1) != 0 && ::GetTickCount() - start < HeldWaitMs) ::Sleep(1);
+}
+
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI OnControlEvent(DWORD event) {
     switch (event) {
@@ -17,6 +31,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+        WaitForHeldWrite();
         HandBackConsole();
         RemoveNewFile();
         // The status the system's own handler ends a console program with.
@@ -36,3 +51,14 @@ void HandleConsoleControl() {
 }
 
 }  // namespace platform::win32
+
+namespace platform {
+
+// Once the handler has it, the program's thread waits here until the process ends.
+void HoldEndingSignals() {
+    while (::InterlockedExchange(&win32::EndingHeld, 1) != 0) ::Sleep(1);
+}
+
+void ReleaseEndingSignals() { ::InterlockedExchange(&win32::EndingHeld, 0); }
+
+}  // namespace platform

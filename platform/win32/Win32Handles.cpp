@@ -120,7 +120,18 @@ bool FlushFileBuffers(HANDLE file) { return ::FlushFileBuffers(file) != 0; }
 
 bool CloseHandle(HANDLE handle) { return win32::CloseHandleOf(handle); }
 
+// A handle to something other than a file on a disk (a device such as NUL or CON, which
+// any folder's "NUL.pop" names, or a pipe) is told as a device, as the Linux layer tells it.
 bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+    ::SetLastError(NO_ERROR);
+    const DWORD type = ::GetFileType(file);
+    const bool known = type != FILE_TYPE_UNKNOWN || ::GetLastError() == NO_ERROR;
+    if (info != nullptr && known && type != FILE_TYPE_DISK) {
+        *info = {};
+        info->dwFileAttributes = FILE_ATTRIBUTE_DEVICE;
+        info->nNumberOfLinks = 1;
+        return true;
+    }
     return ::GetFileInformationByHandle(file, reinterpret_cast<::BY_HANDLE_FILE_INFORMATION*>(info)) != 0;
 }
 

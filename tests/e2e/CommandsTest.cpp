@@ -6,8 +6,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "tests/e2e/TmuxSession.h"
@@ -269,6 +271,55 @@ TEST_F(CommandsTest, SaveAddsPopAndTheNextDialogOpensWhereTheLastOneChose) {
     EXPECT_FALSE(session.PaneDead());
     ASSERT_TRUE(session.Quit()) << Dump(session);
     EXPECT_EQ(session.PaneDeadStatus(), 0);
+}
+
+// A pasted path one character too long for the dialog: Enter refuses it as it stands and
+// saves no part of it. The folder is a short one of its own, so that the path's length
+// does not hang on where the temporary folder lies.
+TEST_F(CommandsTest, ASavedNameTooLongIsRefusedAndTheDialogStays) {
+    char pattern[] = "/tmp/quendle-long-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::unique_ptr<const char, void (*)(const char*)> removed(pattern, [](const char* made) {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    });
+    const std::string path = folder + "/" + std::string(260 - folder.size() - 1 - 4, 'n') + ".pop";
+    ASSERT_EQ(path.size(), 260u);
+    TmuxSession session;
+    StartAndWaitForPass(session);
+
+    ASSERT_TRUE(session.SendKeys({"s"}));
+    ChooseInDialog(session, "Save a Screen File to Disk", path);
+    // Backspace after Enter: once its effect shows, Enter has been handled.
+    ASSERT_TRUE(session.SendKeys({"BSpace"}));
+    EXPECT_TRUE(TmuxSession::WaitUntil([&] { return !session.ScreenContains("Name too long"); })) << Dump(session);
+    EXPECT_TRUE(session.ScreenContains("Save a Screen File to Disk")) << Dump(session);
+    EXPECT_FALSE(session.ScreenContains("Screen saved to Disk")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return !session.ScreenContains("Save a Screen File to Disk"); }))
+        << Dump(session);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_FALSE(session.PaneDead());
+    ASSERT_TRUE(session.Quit()) << Dump(session);
+}
+
+// A named pipe's name is refused as typed: no ".pop" is added to make a file beside it.
+TEST_F(CommandsTest, SaveRefusesANameThatIsNoFile) {
+    TmuxSession session;
+    const std::string pipe = session.WorkingFolder() + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    StartAndWaitForPass(session);
+    ASSERT_TRUE(session.SendKeys({"s"}));
+    ChooseInDialog(session, "Save a Screen File to Disk", "pipe");
+    EXPECT_TRUE(session.WaitForText("Not a file: pipe")) << Dump(session);
+    EXPECT_TRUE(session.ScreenContains("Save a Screen File to Disk")) << Dump(session);
+    ASSERT_TRUE(session.SendKeys({"Escape"}));
+    ASSERT_TRUE(TmuxSession::WaitUntil([&] { return !session.ScreenContains("Save a Screen File to Disk"); }))
+        << Dump(session);
+    struct stat status {};
+    EXPECT_NE(::stat((pipe + ".pop").c_str(), &status), 0);
+    ASSERT_TRUE(session.Quit()) << Dump(session);
 }
 
 TEST_F(CommandsTest, ExitAsksAndOnlyYesLeaves) {

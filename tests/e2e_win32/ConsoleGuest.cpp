@@ -9,6 +9,10 @@
 //   console_guest.exe interrupt-save FOLDER
 //     sets up the program's console, starts a save's new file in FOLDER as the program's
 //     save does, and sends itself Ctrl+C in the middle of it. Ends with 3 if it lives on.
+//   console_guest.exe interrupt-in-place FILE
+//     writes a screen file over FILE where it is, with what would end the process held as
+//     the program's save holds it, and sends itself Ctrl+C after the header. Ends with 3
+//     if it lives on.
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -180,6 +184,26 @@ int InterruptSave(int argc, char** argv) {
     return 3;
 }
 
+int InterruptInPlace(int argc, char** argv) {
+    if (argc != 3) return 2;
+    quendle::SetupConsole();
+    const platform::HANDLE file = platform::CreateFileA(argv[2], GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE) return 4;
+    static char body[7200];
+    std::memset(body, 'n', sizeof body);
+    std::uint32_t written = 0;
+    platform::HoldEndingSignals();
+    platform::WriteFile(file, "\x01\x28\x01\x5a", 4, &written);
+    ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    // Time for the handler's thread to come; held, it waits for the rest of the file.
+    ::Sleep(500);
+    platform::WriteFile(file, body, sizeof body, &written);
+    platform::SetEndOfFile(file);
+    platform::ReleaseEndingSignals();
+    ::Sleep(30000);
+    return 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,5 +216,6 @@ int main(int argc, char** argv) {
     }
     if (count == 2 && std::strcmp(arguments[1], "codepage") == 0) return std::printf("%u\n", ::GetACP()) > 0 ? 0 : 1;
     if (count >= 2 && std::strcmp(arguments[1], "interrupt-save") == 0) return InterruptSave(count, arguments);
+    if (count >= 2 && std::strcmp(arguments[1], "interrupt-in-place") == 0) return InterruptInPlace(count, arguments);
     return 2;
 }

@@ -405,6 +405,28 @@ TEST_F(ScreenSave, AsAnotherUserWhatCannotBeReplacedIsWrittenWhereItIs) {
     ::chmod(locked.c_str(), 0755);
 }
 
+// A user's own file of a group they are not in: a new file could not be given that group,
+// so the file is written where it is, and the group keeps its access while the user's
+// own group gains none.
+TEST_F(ScreenSave, AsAnotherUserAGroupThatCannotBeKeptIsWrittenWhereItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    constexpr gid_t TheirGroup = 4244;
+    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    const std::string mine = Path("mine.pop");
+    Put(mine, std::string(500, 'o'), 0660);
+    ASSERT_EQ(::chown(mine.c_str(), OtherUser, TheirGroup), 0);
+    const int status = AsNobody([&] {
+        return std::strcmp(quendle::StoreScreenFile(mine.c_str(), Pattern(10)), Saved) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(SameBytes(Contents(mine), SavedBytes(Pattern(10))));
+    const struct stat kept = Status(mine);
+    EXPECT_EQ(kept.st_uid, OtherUser);
+    EXPECT_EQ(kept.st_gid, TheirGroup);
+    EXPECT_EQ(kept.st_mode & 07777, 0660u);
+    EXPECT_EQ(Names(folder_), std::vector<std::string>{"mine.pop"});
+}
+
 // A file mounted over a name cannot be replaced by a rename; it is written where it is.
 TEST_F(ScreenSave, AFileMountedOverItsNameIsWrittenWhereItIs) {
     const std::string source = Path("source.pop"), shown = Path("shown.pop");

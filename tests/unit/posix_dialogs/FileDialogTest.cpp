@@ -280,6 +280,37 @@ TEST_F(FileDialog, ATypedFolderOpensBeforeAnyExtensionIsAdded) {
     }
 }
 
+// A name that stands for a device or a pipe is refused as typed: it is not given the
+// extension, which would save beside it under another name.
+TEST_F(FileDialog, SaveSideRefusesWhatIsNotAFileWithOrWithoutTheExtension) {
+    ASSERT_EQ(mkfifo((root_ + "/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((root_ + "/queue.pop").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", (root_ + "/nowhere").c_str()), 0);
+    struct Case {
+        std::string Typed;
+        std::string Status;
+    };
+    const std::vector<Case> cases{
+        {"/dev/null", "Not a file: /dev/null"},
+        {"nowhere", "Not a file: nowhere"},  // a link to a device
+        {"pipe", "Not a file: pipe"},
+        {"queue.pop", "Not a file: queue.pop"},
+        {"queue", "Not a file: queue.pop"},  // what the extension would make of it
+    };
+    for (const Case& c : cases) {
+        for (const bool save : {true, false}) {
+            FileDialogModel dialog = save ? Save() : Open();
+            ASSERT_FALSE(Type(&dialog, c.Typed));
+            EXPECT_FALSE(Feed(&dialog, {EnterKey()})) << c.Typed;
+            EXPECT_FALSE(dialog.Closed()) << c.Typed;
+            EXPECT_EQ(dialog.Confirm(), nullptr) << c.Typed;
+            // The open side adds no extension, so "queue" is only not found there.
+            const std::string status = save || c.Typed != "queue" ? c.Status : "File not found: queue";
+            EXPECT_EQ(dialog.Status(), status) << c.Typed;
+        }
+    }
+}
+
 TEST_F(FileDialog, OpenSideAddsNoExtension) {
     MakeFile(root_ + "/plain");
     FileDialogModel dialog = Open();
@@ -316,11 +347,23 @@ TEST_F(FileDialog, A259CharacterPathFitsAndALongerOneIsRefused) {
     EXPECT_TRUE(Feed(&fits, {EnterKey()}));
     EXPECT_EQ(fits.Result(), path);
 
-    // The field takes no 260th character.
+    // A name one too long is kept whole and refused, never taken cut to what fits.
+    const std::string longer = folder + "/" + std::string(260 - folder.size() - 1 - 4, 'n') + ".pop";
+    ASSERT_EQ(longer.size(), 260u);
     FileDialogModel full = Save();
-    ASSERT_FALSE(Type(&full, path + "g"));
-    EXPECT_EQ(full.Name(), path);
-    EXPECT_NE(full.Status().find("too long"), std::string::npos);
+    ASSERT_FALSE(Type(&full, longer));
+    EXPECT_EQ(full.Name(), longer);
+    EXPECT_EQ(full.Status(), "Name too long: 260 characters, at most 259 fit.");
+    EXPECT_FALSE(Feed(&full, {EnterKey()}));
+    EXPECT_FALSE(full.Closed());
+    EXPECT_EQ(full.Confirm(), nullptr);
+    EXPECT_EQ(full.Status(), "Name too long: 260 characters, at most 259 fit.");
+    // Shortened by the user, it is taken as it then stands.
+    ASSERT_FALSE(Feed(&full, {BackKey(), BackKey(), BackKey(), BackKey(), BackKey()}));
+    EXPECT_EQ(full.Status(), "");
+    ASSERT_FALSE(Type(&full, ".pop"));
+    EXPECT_TRUE(Feed(&full, {EnterKey()}));
+    EXPECT_EQ(full.Result(), folder + "/" + std::string(260 - folder.size() - 1 - 5, 'n') + ".pop");
 
     // A relative name that makes the full path one too long.
     FileDialogModel deep = Save();
@@ -341,6 +384,29 @@ TEST_F(FileDialog, A259CharacterPathFitsAndALongerOneIsRefused) {
     ASSERT_FALSE(Feed(&extended, {BackKey(), BackKey(), BackKey(), BackKey()}));
     EXPECT_TRUE(Feed(&extended, {EnterKey()}));
     EXPECT_EQ(extended.Result(), path);
+}
+
+// Whatever is typed past the limit, Enter never takes a part of it: the name stays in the
+// field, the dialog open, and no name is handed back.
+TEST_F(FileDialog, ANameTooLongIsRefusedHoweverFarPastTheLimit) {
+    const std::size_t field = platform::posix::LongestTypedName;
+    struct Case {
+        std::size_t Length;  // of the typed absolute path, ending ".pop"
+        std::size_t Kept;    // what the field holds
+    };
+    const std::vector<Case> cases{{260, 260}, {261, 261}, {300, 300}, {field, field}, {field + 40, field}};
+    for (const Case& c : cases) {
+        const std::string typed = root_ + "/" + std::string(c.Length - root_.size() - 1 - 4, 'n') + ".pop";
+        FileDialogModel dialog = Save();
+        ASSERT_FALSE(Type(&dialog, typed)) << c.Length;
+        EXPECT_EQ(dialog.Name().size(), c.Kept) << c.Length;
+        EXPECT_EQ(dialog.Name(), typed.substr(0, c.Kept)) << c.Length;
+        EXPECT_NE(dialog.Status().find("Name too long"), std::string::npos) << c.Length;
+        EXPECT_FALSE(Feed(&dialog, {EnterKey()})) << c.Length;
+        EXPECT_FALSE(dialog.Chosen()) << c.Length;
+        EXPECT_EQ(dialog.Confirm(), nullptr) << c.Length;
+        EXPECT_EQ(dialog.Status(), "Name too long: " + std::to_string(c.Kept) + " characters, at most 259 fit.");
+    }
 }
 
 // The dialogs of one run open where the last one chose a file, as the platform's dialogs

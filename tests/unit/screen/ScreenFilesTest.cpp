@@ -287,6 +287,40 @@ TEST_F(ScreenFiles, WhereTheFileCannotBeReplacedItIsWrittenInPlace) {
     }
 }
 
+// Every way to a write in place writes the file in one piece and cuts it while ending
+// signals wait, and lets them go at once after; the copy beside it is written as usual.
+TEST_F(ScreenFiles, AWriteInPlaceIsOneWriteAndACutWhileEndingSignalsWait) {
+    struct Case {
+        const char* What;
+        std::uint32_t Links;
+        bool FailMove, FolderFull;
+        std::vector<std::string> TargetSteps;
+    };
+    const std::vector<std::string> held{"write shot.pop 7204 held", "end shot.pop held"};
+    const Case cases[] = {
+        {"a file of several names", 2, false, false, held},
+        {"the replacement refused", 1, true, false, held},
+        {"a folder that takes no new file", 1, false, true, held},
+        {"replaced by a move: nothing written in place", 1, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.What);
+        Double().Files["shot.pop"] = {std::vector<std::uint8_t>(9000, 0x55), false, 0, c.Links};
+        Double().FailMove = c.FailMove;
+        if (c.FolderFull) Double().ReadOnlyFolders = {"."};
+        quendle::WriteScreenFile("shot.pop", Pattern(5));
+        ExpectOneMessage("Screen saved to Disk");
+        EXPECT_EQ(Double().Files["shot.pop"].Bytes, FileBytes({1, 40, 1, 90}, Pattern(5)));
+        EXPECT_FALSE(Double().EndingSignalsHeld);
+        std::vector<std::string> target, elsewhere;
+        for (const std::string& step : Double().FileSteps)
+            (step.find(" shot.pop") != std::string::npos ? target : elsewhere).push_back(step);
+        EXPECT_EQ(target, c.TargetSteps);
+        for (const std::string& step : elsewhere) EXPECT_EQ(step.find("held"), std::string::npos) << step;
+    }
+}
+
 // A file of several names is written in place only where the room for it is sure: with
 // none, it stays as it was.
 TEST_F(ScreenFiles, ASharedFileWithoutRoomForItStaysAsItWas) {

@@ -321,6 +321,16 @@ TEST_F(RealSave, ReplacedFileKeepsWhatItHad) {
     }
 }
 
+// A name that stands for a device, with the extension the save dialog adds or without: no
+// byte goes to the device and no file is made beside it.
+TEST_F(RealSave, ADeviceNameIsNoFileToSaveTo) {
+    for (const char* name : {"NUL", "NUL.pop", "nul.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_STREQ(quendle::StoreScreenFile(In(name).c_str(), Body(1)), "Error while saving initial 4 bytes to Disk");
+        EXPECT_EQ(win32probe::FileCount(folder_.c_str()), 0);
+    }
+}
+
 TEST_F(RealSave, APathOf259CharactersSaves) {
     // A folder of 247 characters, the most that leaves room for an 8.3 name, and a name of 11.
     const std::string base = Shallow(200);
