@@ -27,7 +27,13 @@ int LabelCount(const RunDocument& run, const std::string& label) {
     return count;
 }
 
-int ColumnSlot(const RunDocument& run, int slot) { return LabelCount(run, run.Slots[slot].Label) == 1 ? 0 : slot; }
+// A label that some run has more than once names no one routine: its slots are matched by
+// number, as --compare matches them, in every run.
+int ColumnSlot(const std::vector<TableRow>& rows, const std::string& label, int slot) {
+    for (const TableRow& row : rows)
+        if (LabelCount(row.Run, label) > 1) return slot;
+    return 0;
+}
 
 std::string DayOf(const std::string& date) {
     const std::string shown = Printable(date);
@@ -122,15 +128,15 @@ RunTable ArrangeTable(std::vector<RunDocument> runs) {
     for (int s = 1; s <= RunSlots; ++s)
         for (const TableRow& row : table.Rows) {
             const SlotRun& slot = row.Run.Slots[s];
-            if (Filled(slot) && find(slot.Label, ColumnSlot(row.Run, s)) < 0)
-                table.Columns.push_back({slot.Label, ColumnSlot(row.Run, s), 0, -1, -1});
+            const int key = ColumnSlot(table.Rows, slot.Label, s);
+            if (Filled(slot) && find(slot.Label, key) < 0) table.Columns.push_back({slot.Label, key, 0, -1, -1});
         }
     table.Cells.assign(table.Rows.size(), std::vector<int>(table.Columns.size(), 0));
     for (std::size_t r = 0; r < table.Rows.size(); ++r)
         for (int s = 1; s <= RunSlots; ++s) {
-            const RunDocument& run = table.Rows[r].Run;
-            if (Filled(run.Slots[s]))
-                table.Cells[r][static_cast<std::size_t>(find(run.Slots[s].Label, ColumnSlot(run, s)))] = s;
+            const SlotRun& slot = table.Rows[r].Run.Slots[s];
+            if (Filled(slot))
+                table.Cells[r][static_cast<std::size_t>(find(slot.Label, ColumnSlot(table.Rows, slot.Label, s)))] = s;
         }
     for (std::size_t c = 0; c < table.Columns.size(); ++c) {
         TableColumn& column = table.Columns[c];

@@ -17,8 +17,8 @@ constexpr int MaxTableRuns = 64;
 
 enum class TableFormat { Text, Csv, Json, Svg };
 
-// One column: a routine by its label. Where a run has a label more than once, each of its
-// slots of that label is a column of its own, named by label and slot.
+// One column: a routine by its label. Where some run has a label more than once, the slots
+// of that label are matched by number instead, a column a slot, named by label and slot.
 struct TableColumn {
     std::string Label;  // as the runs have it
     int Slot;           // 0, or the slot of a label a run has more than once
