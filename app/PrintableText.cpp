@@ -141,8 +141,15 @@ std::size_t FittingBytes(std::string_view printable, std::size_t width) {
 std::vector<std::string> WrapToWidth(std::string_view printable, std::size_t width, std::size_t lines) {
     std::vector<std::string> wrapped;
     for (std::string_view rest = Trimmed(printable); !rest.empty() && wrapped.size() < lines;) {
-        if (wrapped.size() + 1 == lines || DisplayWidth(rest) <= width) {
-            wrapped.push_back(ClipToWidth(rest, width));
+        if (DisplayWidth(rest) <= width) {
+            wrapped.emplace_back(rest);
+            break;
+        }
+        if (wrapped.size() + 1 == lines) {
+            // Cut where the text has room for the dots, without the blanks before them.
+            constexpr std::size_t Dots = 3;
+            wrapped.push_back(width <= Dots ? ClipToWidth(rest, width)
+                                            : std::string(Trimmed(rest.substr(0, FittingBytes(rest, width - Dots)))) + "...");
             break;
         }
         const std::size_t fit = FittingBytes(rest, width);
