@@ -101,6 +101,12 @@ Axis AxisFor(std::uint64_t highest) {
     return {std::ceil(std::max(1.0, static_cast<double>(highest) * 1.15) / step) * step, step};
 }
 
+constexpr std::array<const char*, 3> ChartNotes{
+    "Hatched, and * after the figure: the run found no quiet stretch for the routine;",
+    "its figure is only an estimate. N/A: the processor lacks what the routine needs;",
+    "Bad Boy: the routine&#39;s words were wrong. No bar and no word: the run has no such routine.",
+};
+
 constexpr const char* Pattern =
     "<pattern id=\"notQuiet\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
     "patternTransform=\"rotate(45)\"><rect width=\"3\" height=\"6\" fill=\"#ffffff\" fill-opacity=\"0.7\"/>"
@@ -124,7 +130,7 @@ std::string TableSvg(const RunTable& table) {
     const std::size_t legendRows = (runs + legendColumns - 1) / legendColumns;
     const double legendTop = labelsBottom + 20.0;
     const double notesTop = legendTop + static_cast<double>(legendRows) * LineHeight * 1.2 + 16.0;
-    const double height = notesTop + 2.0 * LineHeight + 12.0;
+    const double height = notesTop + static_cast<double>(ChartNotes.size()) * LineHeight + 12.0;
     const std::vector<std::string> names = RowNames(table, LegendNameColumns);
 
     std::uint64_t highest = 0;
@@ -216,10 +222,9 @@ std::string TableSvg(const RunTable& table) {
                XmlText(names[r]) + "<tspan fill=\"#777777\" dx=\"8\">" + more + "</tspan></text>\n";
     }
     svg += "</g>\n";
-    svg += "<text x=\"" + Number(Left) + "\" y=\"" + Number(notesTop) + "\" fill=\"#444444\">Hatched, and * after the "
-           "figure: the run found no quiet stretch for the routine; its figure is only an estimate.</text>\n";
-    svg += "<text x=\"" + Number(Left) + "\" y=\"" + Number(notesTop + LineHeight) + "\" fill=\"#444444\">N/A: the "
-           "processor lacks what the routine needs; Bad Boy: its words were wrong; no bar: no such routine.</text>\n";
+    for (std::size_t k = 0; k < ChartNotes.size(); ++k)
+        svg += "<text x=\"" + Number(Left) + "\" y=\"" + Number(notesTop + LineHeight * static_cast<double>(k)) +
+               "\" fill=\"#444444\">" + ChartNotes[k] + "</text>\n";
     svg += "</svg>\n";
     return svg;
 }
