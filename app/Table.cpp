@@ -1,12 +1,13 @@
 #include "app/Table.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
 
-#include "app/Batch.h"
 #include "app/PrintableText.h"
 #include "app/TableWriters.h"
 #include "platform/Platform.h"
@@ -41,10 +42,15 @@ std::string DayOf(const std::string& date) {
     return ClipToWidth(shown, DayWidth);
 }
 
+// How much a row's name says: its CPU line alone, with the day, or with its number.
+constexpr int ByCpu = 0, ByDay = 1, ByNumber = 2;
+
 std::string NameOfRow(const RunTable& table, std::size_t row, int tier, std::size_t width) {
     const RunDocument& run = table.Rows[row].Run;
     const std::string cpu = Printable(run.Cpu.empty() ? run.Name : run.Cpu);
-    const std::string suffix = tier == 0 ? "" : tier == 1 ? " " + DayOf(run.Date) : " #" + std::to_string(row + 1);
+    const std::string suffix = tier == ByCpu   ? ""
+                               : tier == ByDay ? " " + DayOf(run.Date)
+                                               : " #" + std::to_string(row + 1);
     if (width == 0) return cpu + suffix;
     const std::size_t used = DisplayWidth(suffix);
     return ClipToWidth(cpu, width > used ? width - used : 0) + suffix;
@@ -85,15 +91,15 @@ double Spread(const RunTable& table, std::size_t column) {
 }
 
 std::vector<std::string> RowNames(const RunTable& table, std::size_t width) {
-    std::vector<int> tiers(table.Rows.size(), 0);
+    std::vector<int> tiers(table.Rows.size(), ByCpu);
     // Rows that read alike say more, step by step, until none do.
-    for (int step = 0; step < 2; ++step) {
+    for (int step = ByCpu; step < ByNumber; ++step) {
         const std::vector<std::string> names = NamesAt(table, tiers, width);
         std::map<std::string, int> seen;
         for (const std::string& name : names) ++seen[name];
         bool raised = false;
         for (std::size_t r = 0; r < names.size(); ++r)
-            if (seen[names[r]] > 1 && tiers[r] < 2) {
+            if (seen[names[r]] > 1 && tiers[r] < ByNumber) {
                 ++tiers[r];
                 raised = true;
             }
@@ -106,7 +112,7 @@ std::vector<std::string> RowNames(const RunTable& table, std::size_t width) {
         if (seen[name] > 1) {
             // A name raised into one that another row has by itself: every row by number,
             // which no two share.
-            std::fill(tiers.begin(), tiers.end(), 2);
+            std::fill(tiers.begin(), tiers.end(), ByNumber);
             return NamesAt(table, tiers, width);
         }
     return names;

@@ -108,6 +108,18 @@ constexpr std::array<const char*, 7> TextNotes{
     "Spread: the routine's slowest figure over its fastest.",
 };
 
+// Which file each row came from, and when.
+std::string RunsList(const RunTable& table, const std::vector<std::string>& names, std::size_t nameWidth) {
+    std::string text = "\n" + Line("Runs:");
+    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        const RunDocument& run = table.Rows[r].Run;
+        const std::string line = "  " + PadRight(names[r], nameWidth) + "  " + PadRight(Printable(run.Date), 20) +
+                                 "  " + Printable(run.Name);
+        text += Line(ClipToWidth(line, LineWidth));
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string TableText(const RunTable& table, bool colour) {
@@ -116,7 +128,8 @@ std::string TableText(const RunTable& table, bool colour) {
     for (const std::string& name : names) nameWidth = std::max(nameWidth, DisplayWidth(name));
     std::string text = Line("New Quendle: " + std::to_string(table.Rows.size()) +
                             " runs side by side, steady figures in core cycles per call");
-    if (table.Columns.empty()) return text + "\n" + Line("No run has a routine in any slot.");
+    if (table.Columns.empty())
+        return text + "\n" + Line("No run has a routine in any slot.") + RunsList(table, names, nameWidth);
 
     std::vector<std::size_t> widths;
     for (std::size_t c = 0; c < table.Columns.size(); ++c) widths.push_back(ColumnWidth(table, c));
@@ -180,15 +193,7 @@ std::string TableText(const RunTable& table, bool colour) {
     }
     text += "\n";
     for (const char* note : TextNotes) text += Line(note);
-
-    text += "\n" + Line("Runs:");
-    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
-        const RunDocument& run = table.Rows[r].Run;
-        const std::string line = "  " + PadRight(names[r], nameWidth) + "  " + PadRight(Printable(run.Date), 20) +
-                                 "  " + Printable(run.Name);
-        text += Line(ClipToWidth(line, LineWidth));
-    }
-    return text;
+    return text + RunsList(table, names, nameWidth);
 }
 
 namespace {

@@ -117,7 +117,7 @@ Outputs EveryFormat(const std::vector<Json>& runs) {
     const std::vector<std::string> names = RowNames(table, TableNameWidth);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), runs.size()) << "rows that read alike";
     const auto blocks = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Run ", 0) == 0; });
-    EXPECT_GE(blocks, 1);
+    EXPECT_EQ(blocks >= 1, !table.Columns.empty()) << text.Out;
     for (std::size_t at = 0; at < lines.size(); ++at) {
         if (lines[at].rfind("Run ", 0) != 0) continue;
         for (std::size_t r = 0; r < names.size(); ++r) {
@@ -298,6 +298,12 @@ TEST_F(Table, HostileRunsAreEscapedInEveryFormat) {
          {"Twin (slot 08)", "Twin (slot 09)"},
          {{1, "Twin (slot 08)", "700"}, {2, "Twin (slot 08)", "710"}, {1, "Twin (slot 09)", "800"},
           {2, "Twin (slot 09)", ""}},
+         {}},
+        {"no routine in any run",
+         {RunWith({}, "Bare one"), RunWith({{8, "Gone", "empty"}}, "Bare two")},
+         {},
+         {"No run has a routine in any slot."},
+         {{0, "6", "clock"}, {2, "2", "Bare two"}},
          {}},
         {"a Bad Boy",
          {RunWith(BuiltIns()), RunWith(With(BuiltIns(), {{2, "Dellan / SSE2", "bad boy"}}), "Other CPU")},
