@@ -90,15 +90,19 @@ struct Axis {
 };
 
 Axis AxisFor(std::uint64_t highest) {
-    const double wanted = std::max(1.0, static_cast<double>(highest) * 1.15) / 5.0;
-    const double power = std::pow(10.0, std::floor(std::log10(wanted)));
-    double step = power;
-    for (double factor : {1.0, 2.0, 5.0, 10.0})
+    const double top = std::max(1.0, static_cast<double>(highest) * 1.15);
+    const double wanted = top / 5.0;
+    // The power of ten by steps, not by log10, which the C library of NT 4.0 lacks; a whole
+    // cycle at least.
+    double power = 1.0;
+    while (power * 10.0 <= wanted) power *= 10.0;
+    double step = power * 10.0;
+    for (double factor : {1.0, 2.0, 5.0})
         if (factor * power >= wanted) {
             step = factor * power;
             break;
         }
-    return {std::ceil(std::max(1.0, static_cast<double>(highest) * 1.15) / step) * step, step};
+    return {std::ceil(top / step) * step, step};
 }
 
 constexpr std::array<const char*, 3> ChartNotes{

@@ -567,6 +567,34 @@ TEST_F(Table, TheChartGoesIntoItsFileAndNeverOverARun) {
     EXPECT_EQ(files.count("full.svg"), 0u);
 }
 
+// The axis of the chart: 0, then equal round steps (1, 2 or 5 times a power of ten) up to
+// a top above the highest bar with room for its figure, and not a step more.
+TEST_F(Table, TheChartsAxisRisesInRoundStepsJustAboveTheHighestBar) {
+    for (const std::uint64_t highest : {0ull, 1ull, 7ull, 451ull, 1118ull, 7262ull, 99999ull, 1000000000000ull}) {
+        testdouble::Reset();
+        const std::vector<SlotOf> slots{{1, "Morvik / MMX", "measured", highest}, {2, "Dellan / SSE2", "n/a"}};
+        const StoredRuns stored = StoreRuns({RunWith(slots, "A"), RunWith(slots, "B")});
+        std::vector<XmlElement> svg;
+        std::string fault;
+        ASSERT_TRUE(ReadXml(Tabulate(stored, TableFormat::Svg).Out, svg, fault)) << fault;
+        std::vector<std::uint64_t> ticks;
+        for (const XmlElement& element : svg)
+            if (element.Name == "text" && element.Parent != NoParent && svg[element.Parent].HasClass("axis") &&
+                !element.Text.empty() && element.Text.find_first_not_of("0123456789") == std::string::npos)
+                ticks.push_back(std::stoull(element.Text));
+        ASSERT_GE(ticks.size(), 2u) << highest;
+        EXPECT_EQ(ticks[0], 0u) << highest;
+        const std::uint64_t step = ticks[1];
+        std::uint64_t power = 1;
+        while (power * 10 <= step) power *= 10;
+        EXPECT_TRUE(step == power || step == 2 * power || step == 5 * power) << highest << ": a step of " << step;
+        for (std::size_t k = 1; k < ticks.size(); ++k) EXPECT_EQ(ticks[k] - ticks[k - 1], step) << highest;
+        EXPECT_GE(static_cast<double>(ticks.back()), static_cast<double>(highest) * 1.15) << highest;
+        EXPECT_LT(static_cast<double>(ticks.back() - step), std::max(1.0, static_cast<double>(highest) * 1.15)) << highest;
+        EXPECT_LE(ticks.size(), 12u) << highest;
+    }
+}
+
 TEST(TableCommandLine, TheRunsUpToTheNextOptionAndOneFormat) {
     std::vector<std::string> seventy{"quendle", "--table"};
     for (int i = 0; i < 70; ++i) seventy.push_back("r" + std::to_string(i) + ".json");
