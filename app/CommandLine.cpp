@@ -14,13 +14,14 @@ namespace {
 struct OptionEntry {
     std::string_view Name;
     RunMode Mode;
-    int Operands;              // file names that follow the option
+    int Operands;              // file names that follow the option; ManyOperands: up to the next option
     const char* OperandNames;  // how the refusal names them
 };
 
 constexpr std::string_view RoutineOption = "--routine";
+constexpr int ManyOperands = -1;
 
-constexpr std::array<OptionEntry, 9> Options{{
+constexpr std::array<OptionEntry, 12> Options{{
     {"--help", RunMode::Help, 0, nullptr},
     {"-h", RunMode::Help, 0, nullptr},
     {"--version", RunMode::Version, 0, nullptr},
@@ -30,6 +31,9 @@ constexpr std::array<OptionEntry, 9> Options{{
     {"--budget", RunMode::Budget, 1, "a time in milliseconds, 100 to 60000"},
     {"--probe-routine", RunMode::ProbeRoutine, 1, "PATH:SYMBOL"},
     {"--probe-library", RunMode::ProbeLibrary, 1, "PATH:SYMBOL"},
+    {"--table", RunMode::Table, ManyOperands, nullptr},
+    {"--csv", RunMode::Csv, 0, nullptr},
+    {"--svg", RunMode::Svg, 1, "a file name for the chart, FILE.svg"},
 }};
 
 // Two options that make one mode together, in either order.
@@ -37,9 +41,12 @@ struct PairEntry {
     RunMode First, Second, Together;
 };
 
-constexpr std::array<PairEntry, 2> Pairs{{
+constexpr std::array<PairEntry, 5> Pairs{{
     {RunMode::Compare, RunMode::Json, RunMode::CompareJson},
     {RunMode::Json, RunMode::Budget, RunMode::Json},
+    {RunMode::Table, RunMode::Csv, RunMode::TableCsv},
+    {RunMode::Table, RunMode::Json, RunMode::TableJson},
+    {RunMode::Table, RunMode::Svg, RunMode::TableSvg},
 }};
 
 // A whole number of milliseconds within the budget's range; 0 for anything else.
@@ -98,6 +105,10 @@ const char UsageText[] =
     "                compare two runs saved with --json, slot by slot: faster, slower, the\n"
     "                same, or unsure where a run was too noisy to tell; with --json as\n"
     "                well, the comparison as JSON\n"
+    "  --table RUN.json RUN.json...\n"
+    "                2 to 64 runs saved with --json side by side: a row a run, a column\n"
+    "                a routine, and each routine's fastest run; with --csv or --json as\n"
+    "                well, the table as CSV or JSON; with --svg FILE, a bar chart in FILE\n"
     "  --routine PATH:SYMBOL\n"
     "                time your own routine too: SYMBOL of the shared library (or DLL) PATH,\n"
     "                as include/quendle/routine.h declares it, in the next free slot; up to\n"
@@ -145,6 +156,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                                             : RunMode::Refused;
         if (mode == RunMode::Refused)
             return Refuse("quendle: one option at a time, not '%s' as well (see quendle --help)", name);
+        // The runs of a table, however many: the table tells what it makes of their number,
+        // and keeps the names that fit.
+        for (; entry->Operands == ManyOperands && i < argc && !IsOption(argv[i]); ++i)
+            if (line.TableCount++ < MaxTableFiles) line.TableFiles[static_cast<std::size_t>(line.TableCount - 1)] = argv[i];
         // An option where a file name belongs means the names are missing.
         for (int k = 0; k < entry->Operands; ++k, ++i) {
             if (i >= argc || IsOption(argv[i]))
@@ -160,6 +175,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         line.Mode = mode;
     }
     if (line.Mode == RunMode::Budget) return Refuse("quendle: '%s' goes with --json (see quendle --help)", "--budget");
+    if (line.Mode == RunMode::Csv || line.Mode == RunMode::Svg)
+        return Refuse("quendle: '%s' goes with --table (see quendle --help)",
+                      line.Mode == RunMode::Csv ? "--csv" : "--svg");
     if (line.RoutineCount > 0 && !TakesRoutines(line.Mode))
         return Refuse("quendle: '%s' goes with --report, --json or no option (see quendle --help)", "--routine");
     return line;

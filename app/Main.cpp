@@ -5,6 +5,7 @@
 #include "app/Compare.h"
 #include "app/Driver.h"
 #include "app/Routines.h"
+#include "app/Table.h"
 #include "platform/Platform.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,13 @@ int main(int argc, char** argv) {
     case RunMode::CompareJson: return RunCompare(line.Files[0], line.Files[1], CompareFormat::Json);
     case RunMode::ProbeRoutine: return RunRoutineProbe(line.Files[0]);
     case RunMode::ProbeLibrary: return RunLibraryProbe(line.Files[0]);
+    case RunMode::Table: return RunTableCommand(line.TableFiles.data(), line.TableCount, TableFormat::Text, nullptr);
+    case RunMode::TableCsv: return RunTableCommand(line.TableFiles.data(), line.TableCount, TableFormat::Csv, nullptr);
+    case RunMode::TableJson: return RunTableCommand(line.TableFiles.data(), line.TableCount, TableFormat::Json, nullptr);
+    case RunMode::TableSvg:
+        return RunTableCommand(line.TableFiles.data(), line.TableCount, TableFormat::Svg, line.Files[0]);
+    case RunMode::Csv:
+    case RunMode::Svg:
     case RunMode::Budget:
     case RunMode::Refused: break;
     }

@@ -114,4 +114,51 @@ std::string ClipToWidth(std::string_view printable, std::size_t width) {
     return std::string(printable.substr(0, at)) + std::string(Ellipsis.substr(0, width - used));
 }
 
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The bytes of the longest start of the text that takes at most width columns; at least
+// its first character, so that a line always moves on.
+std::size_t FittingBytes(std::string_view printable, std::size_t width) {
+    std::size_t used = 0, at = 0, length = 1;
+    for (; at < printable.size(); at += length) {
+        const char32_t point = Decode(printable, at, length);
+        const std::size_t next = point == Invalid ? 1 : WidthOf(point);
+        if (used + next > width) break;
+        used += next;
+    }
+    if (at == 0 && !printable.empty()) Decode(printable, 0, at);
+    return at;
+}
+
+}  // namespace
+
+std::vector<std::string> WrapToWidth(std::string_view printable, std::size_t width, std::size_t lines) {
+    std::vector<std::string> wrapped;
+    for (std::string_view rest = Trimmed(printable); !rest.empty() && wrapped.size() < lines;) {
+        if (DisplayWidth(rest) <= width) {
+            wrapped.emplace_back(rest);
+            break;
+        }
+        if (wrapped.size() + 1 == lines) {
+            // Cut where the text has room for the dots, without the blanks before them.
+            constexpr std::size_t Dots = 3;
+            wrapped.push_back(width <= Dots ? ClipToWidth(rest, width)
+                                            : std::string(Trimmed(rest.substr(0, FittingBytes(rest, width - Dots)))) + "...");
+            break;
+        }
+        const std::size_t fit = FittingBytes(rest, width);
+        std::size_t cut = fit < rest.size() && rest[fit] == ' ' ? fit : rest.rfind(' ', fit);
+        if (cut == std::string_view::npos || cut == 0) cut = fit;
+        wrapped.push_back(ClipToWidth(Trimmed(rest.substr(0, cut)), width));
+        rest = Trimmed(rest.substr(cut));
+    }
+    return wrapped;
+}
+
 }  // namespace quendle

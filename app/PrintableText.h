@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quendle {
 
@@ -24,5 +25,10 @@ std::size_t DisplayWidth(std::string_view printable);
 
 // Printable text cut to at most width columns, ending "..." where it was cut.
 std::string ClipToWidth(std::string_view printable, std::size_t width);
+
+// Printable text in at most lines lines of at most width columns each, broken at blanks
+// where it can and inside a word where it must; what the last line cannot hold is cut
+// with "...". No lines for text of blanks only.
+std::vector<std::string> WrapToWidth(std::string_view printable, std::size_t width, std::size_t lines);
 
 }  // namespace quendle

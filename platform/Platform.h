@@ -207,7 +207,8 @@ enum class OutputResult { Written, ReaderGone, Failed };
 
 // The options' output (batch mode, --help, --version, --compare): UTF-8 text with "\n"
 // line ends onto the process's own standard output, also while the memory console is
-// active. A file or a pipe takes the bytes (on Windows with "\r\n" line ends), a console
+// active. A file or a pipe takes the bytes (on Windows with "\r\n" line ends, where a line
+// does not end so already), a console
 // shows the characters. ReaderGone where the reader went away (a closed pipe); Failed
 // otherwise, with why in reason (zero-terminated, at most size bytes).
 OutputResult WriteStandardOutput(const char* text, std::size_t length, char* reason, std::size_t size);

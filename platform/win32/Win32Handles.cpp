@@ -82,12 +82,13 @@ OutputResult WriteStandardOutput(const char* text, std::size_t length, char* rea
     const ::HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD error = ERROR_INVALID_HANDLE;
     bool ok = output != nullptr && output != INVALID_HANDLE_VALUE;
-    // Windows' line end, as the C runtime's text mode gave it.
+    // Windows' line end, as the C runtime's text mode gave it; a text whose lines end in
+    // CR LF already (CSV's own line end) keeps them as they are.
     char piece[4096];
     std::size_t used = 0;
     for (std::size_t i = 0; ok && i <= length; ++i) {
         if (i < length) {
-            if (text[i] == '\n') piece[used++] = '\r';
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) piece[used++] = '\r';
             piece[used++] = text[i];
         }
         if (used + 2 > sizeof piece || (i == length && used > 0)) {

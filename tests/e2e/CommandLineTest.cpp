@@ -11,12 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/TmuxSession.h"
+#include "tests/unit/app/TableChecks.h"
 
 namespace {
 
@@ -355,12 +357,173 @@ TEST(CommandLine, AClosedPipeEndsEveryOptionQuietly) {
     const std::string old = folder.Path() + "/old.json", now = folder.Path() + "/new.json";
     const std::vector<std::vector<std::string>> options = {
         {"--report"}, {"--json", "--budget", "100"}, {"--help"}, {"--version"}, {"--compare", old, now},
-        {"--compare", old, now, "--json"}};
+        {"--compare", old, now, "--json"}, {"--table", old, now}, {"--table", old, now, "--csv"},
+        {"--table", old, now, "--svg", "-"}};
     for (const bool ignored : {false, true}) {
         for (const auto& arguments : options) {
             const Outcome outcome = RunIntoClosedPipe(arguments, ignored);
             EXPECT_EQ(outcome.Status, 141) << arguments[0] << (ignored ? ", SIGPIPE ignored" : "");
             EXPECT_EQ(outcome.Err, "") << arguments[0] << (ignored ? ", SIGPIPE ignored" : "");
+        }
+    }
+}
+
+// A run saved here and copies edited to stand for two other machines: one whose processor
+// lacks slot 2's routine, one with a routine of its own in slot 8.
+std::vector<std::string> SaveRunsOfThreeMachines(const std::string& folder) {
+    const std::string here = folder + "/here.json";
+    const Outcome saved = RunBench({"--json", "--budget", "100"}, here.c_str());
+    EXPECT_EQ(saved.Status, 0) << saved.Err;
+    const nlohmann::json run = nlohmann::json::parse(ReadAll(here), nullptr, false);
+    EXPECT_FALSE(run.is_discarded());
+    nlohmann::json older = run, newer = run;
+    older["cpu"] = "Stand-in Zen 1";
+    older["slots"][1]["status"] = "n/a";
+    older["slots"][1]["steady"] = nullptr;
+    newer["cpu"] = "Stand-in Zen 4";
+    newer["slots"][7] = run["slots"][2];
+    newer["slots"][7]["number"] = 8;
+    newer["slots"][7]["label"] = "Mine / SSE2";
+    std::ofstream(folder + "/zen1.json") << older.dump(2);
+    std::ofstream(folder + "/zen4.json") << newer.dump(2);
+    return {here, folder + "/zen1.json", folder + "/zen4.json"};
+}
+
+TEST(CommandLine, ATableOfSavedRunsAsTextCsvJsonAndChart) {
+    e2e::TempFolder folder;
+    const std::vector<std::string> runs = SaveRunsOfThreeMachines(folder.Path());
+    std::vector<nlohmann::json> documents;
+    for (const std::string& run : runs) documents.push_back(nlohmann::json::parse(ReadAll(run), nullptr, false));
+    const auto arguments = [&](std::vector<std::string> more) {
+        std::vector<std::string> all{"--table"};
+        all.insert(all.end(), runs.begin(), runs.end());
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+
+    const Outcome text = RunBench(arguments({}));
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Err, "");
+    EXPECT_EQ(text.Out.find('\x1b'), std::string::npos) << "no colour where standard output is a file";
+    for (const std::string& line : Lines(text.Out)) EXPECT_LE(Characters(line), 90u) << line;
+    for (const char* row : {"Stand-in Zen 1 ", "Stand-in Zen 4 ", "Mine / SSE2"})
+        EXPECT_NE(text.Out.find(row), std::string::npos) << row << "\n" << text.Out;
+
+    const Outcome json = RunBench(arguments({"--json"}));
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    const nlohmann::json table = nlohmann::json::parse(json.Out, nullptr, false);
+    ASSERT_FALSE(table.is_discarded()) << json.Out;
+    ASSERT_EQ(table["runs"].size(), 3u);
+
+    // The CSV cell for cell against the runs' own figures, by label.
+    const Outcome csv = RunBench(arguments({"--csv"}));
+    ASSERT_EQ(csv.Status, 0) << csv.Err;
+    std::vector<std::vector<std::string>> records;
+    std::string fault;
+    ASSERT_TRUE(tablechecks::ReadCsv(csv.Out, records, fault)) << fault;
+    ASSERT_EQ(records.size(), 4u);
+    std::size_t measured = 0, checked = 0;
+    for (std::size_t r = 0; r < 3; ++r) {
+        const nlohmann::json& run = documents[r];
+        const bool core = table["runs"][r]["clock"] == "core";
+        EXPECT_EQ(records[r + 1][2], run["cpu"]);
+        EXPECT_EQ(records[r + 1][5], runs[r]);
+        for (const auto& slot : run["slots"]) {
+            if (slot["status"] == "empty") continue;
+            const auto at = std::find(records[0].begin(), records[0].end(), slot["label"].get<std::string>());
+            ASSERT_NE(at, records[0].end()) << slot["label"];
+            const auto column = static_cast<std::size_t>(at - records[0].begin());
+            const std::string status = slot["status"];
+            if (status == "measured") {
+                ++measured;
+                const auto& steady = slot["steady"];
+                EXPECT_EQ(records[r + 1][column], std::to_string((core ? steady["core"] : steady["chain"]).get<std::uint64_t>()));
+                EXPECT_EQ(records[r + 1][column + 1], steady["quiet"].get<bool>() ? "yes" : "no");
+            } else {
+                EXPECT_EQ(records[r + 1][column], status == "n/a" ? "N/A" : "Bad Boy");
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 3u * 6);
+    EXPECT_EQ(records[2][std::find(records[0].begin(), records[0].end(), "Mine / SSE2") - records[0].begin()], "");
+
+    // The chart: a file of well-formed XML with one bar for each figure, and nothing on
+    // standard output.
+    const std::string chart = folder.Path() + "/chart.svg";
+    const Outcome drawn = RunBench(arguments({"--svg", chart}));
+    ASSERT_EQ(drawn.Status, 0) << drawn.Err;
+    EXPECT_EQ(drawn.Out, "");
+    std::vector<tablechecks::XmlElement> elements;
+    ASSERT_TRUE(tablechecks::ReadXml(ReadAll(chart), elements, fault)) << fault;
+    EXPECT_EQ(std::count_if(elements.begin(), elements.end(), [](const auto& e) { return e.HasClass("bar"); }),
+              static_cast<long>(measured));
+    const Outcome nowhere = RunBench(arguments({"--svg", folder.Path() + "/no/such/folder.svg"}));
+    EXPECT_EQ(nowhere.Status, 1);
+    EXPECT_NE(nowhere.Err.find("folder.svg: cannot be written"), std::string::npos) << nowhere.Err;
+}
+
+TEST(CommandLine, ATableRefusesTooFewOrTooManyRunsAndNamesAFaultyOne) {
+    e2e::TempFolder folder;
+    WriteFasterAndSlower(folder.Path());
+    const std::string old = folder.Path() + "/old.json", now = folder.Path() + "/new.json";
+    std::ofstream(folder.Path() + "/cut.json") << ReadAll(old).substr(0, 200);
+    std::vector<std::string> many{"--table"};
+    for (int i = 0; i < 65; ++i) many.push_back(i % 2 == 0 ? old : now);
+    struct Case {
+        std::vector<std::string> Arguments;
+        const char* Err;
+    };
+    const Case cases[] = {
+        {{"--table", old}, "quendle: '--table' takes 2 to 64 runs saved with --json, not 1 (see quendle --help)\n"},
+        {{"--table", "--csv"}, "not 0"},
+        {many, "not 65"},
+        {{"--table", old, now, folder.Path() + "/cut.json", "--json"}, "cut.json: is not valid JSON"},
+        {{"--table", old, now, folder.Path() + "/missing.json"}, "missing.json: no such file\n"},
+        {{"--table", old, now, "--svg", now}, "new.json: is one of the runs, which the chart would overwrite\n"},
+        {{"--csv", old}, "unexpected argument"},
+        {{"--svg", "c.svg"}, "'--svg' goes with --table"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunBench(c.Arguments);
+        EXPECT_EQ(outcome.Status, 2) << c.Err;
+        EXPECT_EQ(outcome.Out, "") << c.Err;
+        EXPECT_NE(outcome.Err.find(c.Err), std::string::npos) << outcome.Err;
+    }
+    // 64 runs make a table.
+    many.pop_back();
+    const Outcome sixtyFour = RunBench(many);
+    EXPECT_EQ(sixtyFour.Status, 0) << sixtyFour.Err;
+    EXPECT_NE(sixtyFour.Out.find("Test CPU #64"), std::string::npos);
+}
+
+TEST(CommandLine, ATableOnATerminalColoursEachRoutinesFastestAndSlowest) {
+    if (e2e::TmuxVersion().empty()) GTEST_FAIL() << "tmux is needed";
+    for (const char* noColour : {"NO_COLOR=", "NO_COLOR=1"}) {
+        e2e::TmuxSession session({90, 40, "tmux-256color", {noColour}});
+        WriteFasterAndSlower(session.WorkingFolder());
+        ASSERT_TRUE(session.Start({e2e::QuendleBinary(), "--table", "old.json", "new.json"})) << session.LastError();
+        ASSERT_TRUE(session.WaitForExit()) << e2e::Dump(session);
+        EXPECT_EQ(session.PaneDeadStatus(), 0) << e2e::Dump(session);
+        const std::vector<std::string> screen = session.Screen();
+        const std::vector<std::vector<e2e::CellStyle>> styles = session.ScreenStyles();
+        // Slot 1: the new run faster; slot 2: the old one; slot 3: the same in both.
+        const bool coloured = std::string(noColour) == "NO_COLOR=";
+        const std::vector<std::pair<std::string, std::vector<int>>> rows{{"Test CPU #1", {1, 2, -1}},
+                                                                         {"Test CPU #2", {2, 1, -1}}};
+        for (const auto& [name, colours] : rows) {
+            std::size_t row = 0;
+            while (row < screen.size() && screen[row].rfind(name + " ", 0) != 0) ++row;
+            ASSERT_LT(row, std::min(screen.size(), styles.size())) << name << "\n" << e2e::Dump(session);
+            const std::string& line = screen[row];  // ASCII: a byte is a column
+            std::size_t at = line.find("chain") + 5;
+            for (const int colour : colours) {
+                at = line.find_first_of("0123456789", at);
+                ASSERT_LT(at, styles[row].size()) << line;
+                EXPECT_EQ(styles[row][at].Foreground, coloured ? colour : -1) << noColour << ": " << line;
+                EXPECT_EQ(styles[row][0].Foreground, -1) << line;
+                at = line.find(' ', at);
+            }
         }
     }
 }

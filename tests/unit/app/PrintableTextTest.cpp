@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/PrintableText.h"
 
@@ -59,6 +60,33 @@ TEST(PrintableText, WidthCountsColumnsAndClipsByThem) {
     EXPECT_EQ(ClipToWidth(han + han + han, 5), han + "...");      // the second would leave no room for the dots
     EXPECT_EQ(ClipToWidth("abcdefgh", 6), "abc...");
     EXPECT_EQ(ClipToWidth("abcdefgh", 2), "..");
+}
+
+TEST(PrintableText, WrapsAtBlanksInsideWordsWhereItMustAndCutsTheLastLine) {
+    const std::string han = "\xe4\xb8\xad";
+    struct Case {
+        std::string Text;
+        std::size_t Width, Lines;
+        std::vector<std::string> Wrapped;
+    };
+    const Case cases[] = {
+        {"Quendle / SSE2 unpack", 11, 3, {"Quendle /", "SSE2 unpack"}},
+        {"Morvik / MMX", 12, 3, {"Morvik / MMX"}},
+        {"Morvik / MMX", 6, 3, {"Morvik", "/ MMX"}},
+        {"  blanks   around  ", 8, 3, {"blanks", "around"}},
+        {"", 8, 3, {}},
+        {"   ", 8, 3, {}},
+        {std::string(30, 'x'), 12, 3, {std::string(12, 'x'), std::string(12, 'x'), std::string(6, 'x')}},
+        {std::string(40, 'x'), 12, 3, {std::string(12, 'x'), std::string(12, 'x'), std::string(9, 'x') + "..."}},
+        {"one two three four five six seven", 9, 2, {"one two", "three..."}},
+        {han + han + han + han, 5, 3, {han + han, han + han}},  // a wide character is never split
+        {"a" + han + han, 2, 3, {"a", han, han}},
+        {han, 1, 3, {"."}},  // no room even for the character: the mark alone
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WrapToWidth(c.Text, c.Width, c.Lines), c.Wrapped) << "[" << c.Text << "] in " << c.Width;
+        for (const std::string& line : WrapToWidth(c.Text, c.Width, c.Lines)) EXPECT_LE(DisplayWidth(line), c.Width);
+    }
 }
 
 }  // namespace

@@ -40,6 +40,20 @@ TEST(StandardOutput, AFileGetsTheBytesWithCrLfLineEnds) {
     std::remove(name);
 }
 
+// CSV ends its lines in CR LF on every platform: they stay as they are, not CR CR LF.
+TEST(StandardOutput, ALineThatEndsInCrLfKeepsItsLineEnd) {
+    const char* name = "w32out_csv.txt";
+    const std::string text = "run,name\r\n1,\"a\rb\"\r\n\n2,c\n";
+    void* previous = win32probe::OutputToFile(name);
+    ASSERT_NE(previous, nullptr);
+    char reason[80] = "";
+    const platform::OutputResult result = platform::WriteStandardOutput(text.data(), text.size(), reason, sizeof reason);
+    win32probe::RestoreOutput(previous);
+    EXPECT_EQ(result, platform::OutputResult::Written) << reason;
+    EXPECT_EQ(FileBytes(name), "run,name\r\n1,\"a\rb\"\r\n\r\n2,c\r\n");
+    std::remove(name);
+}
+
 TEST(StandardOutput, AClosedPipeIsTheReaderGone) {
     void* previous = win32probe::OutputToClosedPipe();
     ASSERT_NE(previous, nullptr);
