@@ -8,7 +8,9 @@
 
 #include "app/Driver.h"
 #include "app/PrintableText.h"
+#include "app/RunRecord.h"
 #include "app/Routines.h"
+#include "app/RunKeys.h"
 #include "sysinfo/CpuIdentification.h"
 #include "sysinfo/OsDescription.h"
 #include "bench/SlotTable.h"
@@ -36,22 +38,11 @@ std::string Utf8Of(const char* text) { return Utf8Of(text, std::strlen(text)); }
 
 constexpr const char* StatusName(SlotStatus status) {
     switch (status) {
-    case StatusMeasured: return "measured";
-    case StatusEmpty: return "empty";
-    case StatusNotAvailable: return "n/a";
-    default: return "bad boy";
+    case StatusMeasured: return keys::Measured;
+    case StatusEmpty: return keys::Empty;
+    case StatusNotAvailable: return keys::NotAvailable;
+    default: return keys::BadBoy;
     }
-}
-
-// A slot's status over its answers: the worst of them, as a reader would sum it up.
-SlotStatus SlotSummary(const SlotResults& results) {
-    if (results.Answers == 0) return StatusEmpty;
-    SlotStatus summary = StatusMeasured;
-    for (std::uint32_t k = 0; k < results.Answers; ++k) {
-        if (results.Status[k] == StatusBadBoy) return StatusBadBoy;
-        if (results.Status[k] == StatusNotAvailable) summary = StatusNotAvailable;
-    }
-    return summary;
 }
 
 std::string IsoDateTime() {
@@ -72,21 +63,21 @@ nlohmann::json SteadyJson(const SteadyFigure* figure, const SlotSearch* search) 
     nlohmann::json blocks = nlohmann::json::array();
     for (double block : f.BlockChain) blocks.push_back(block > 0.0 ? nlohmann::json(block) : nlohmann::json());
     nlohmann::json record = {
-        {"tsc", f.TscPerCall},
-        {"core", withCore(f.CorePerCall)},
-        {"chain", f.ChainPerCall},
-        {"quiet", f.Quiet},
-        {"contention", f.Contention},
-        {"quiet_share", f.QuietShare},
-        {"uncertainty", f.Uncertainty},
-        {"core_uncertainty", withCore(f.CoreUncertainty)},
-        {"calls_per_batch", f.CallsPerBatch},
-        {"batches", f.Batches},
-        {"blocks", blocks},
-        {"measurements", s.Measurements},
-        {"quiet_in", s.QuietIn},
-        {"agreeing", s.Agreeing},
-        {"chosen", s.Chosen},
+        {keys::Tsc, f.TscPerCall},
+        {keys::Core, withCore(f.CorePerCall)},
+        {keys::Chain, f.ChainPerCall},
+        {keys::Quiet, f.Quiet},
+        {keys::Contention, f.Contention},
+        {keys::QuietShare, f.QuietShare},
+        {keys::Uncertainty, f.Uncertainty},
+        {keys::CoreUncertainty, withCore(f.CoreUncertainty)},
+        {keys::CallsPerBatch, f.CallsPerBatch},
+        {keys::Batches, f.Batches},
+        {keys::Blocks, blocks},
+        {keys::Measurements, s.Measurements},
+        {keys::QuietIn, s.QuietIn},
+        {keys::Agreeing, s.Agreeing},
+        {keys::Chosen, s.Chosen},
     };
     if (!f.Measured)
         for (auto& [key, value] : record.items()) value = nullptr;
@@ -99,14 +90,16 @@ nlohmann::json RoutineJson(int number, const BenchSlot& slot) {
     const LoadedRoutine* routine = RoutineInSlot(number);
     if (routine == nullptr || slot.Code == nullptr) return nullptr;
     return {
-        {"file", EscapedBytes(routine->File.data())},
-        {"symbol", EscapedBytes(routine->Symbol.data())},
-        {"mod_64", reinterpret_cast<std::uintptr_t>(slot.Code->Routine) % 64},
+        {keys::File, EscapedBytes(routine->File.data())},
+        {keys::Symbol, EscapedBytes(routine->Symbol.data())},
+        {keys::Mod64, reinterpret_cast<std::uintptr_t>(slot.Code->Routine) % 64},
     };
 }
 
-nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& results, const SteadyFigure* figure,
-                        const SlotSearch* search) {
+
+nlohmann::json SlotJson(int number, const RunRecord& run, std::size_t s) {
+    const BenchSlot& slot = run.Table[s];
+    const SlotResults& results = run.Results[s];
     const SlotStatus summary = SlotSummary(results);
     nlohmann::json readings = nlohmann::json::array();
     for (std::uint32_t k = 0; k < RunsPerSlot; ++k) {
@@ -114,41 +107,14 @@ nlohmann::json SlotJson(int number, const BenchSlot& slot, const SlotResults& re
         else readings.push_back(nullptr);
     }
     return {
-        {"number", number},
-        {"label", Utf8Of(slot.Label)},
-        {"size", slot.ProcSize},
-        {"status", StatusName(summary)},
-        {"readings", readings},
-        {"steady", SteadyJson(summary == StatusMeasured ? figure : nullptr, search)},
-        {"routine", RoutineJson(number, slot)},
+        {keys::Number, number},
+        {keys::Label, Utf8Of(slot.Label)},
+        {keys::Size, slot.ProcSize},
+        {keys::Status, StatusName(summary)},
+        {keys::Readings, readings},
+        {keys::Steady, SteadyJson(summary == StatusMeasured ? &run.Figures[s] : nullptr, &run.Slots[s])},
+        {keys::Routine, RoutineJson(number, slot)},
     };
-}
-
-// Every slot that the pass measured, in the same rounds; budget 0 searches for quiet.
-struct MeasuredSlots {
-    SteadySearch Search;
-    std::array<SteadyFigure, SlotCount> Figures;
-    std::array<SlotSearch, SlotCount> Slots;
-};
-MeasuredSlots MeasureSlots(std::uint32_t budgetMs) {
-    std::array<BatchProc, SlotCount> batches{};
-    std::array<int, SlotCount> slotOf{};
-    std::uint32_t count = 0;
-    for (int s = 0; s < SlotCount; ++s) {
-        const BenchSlot& slot = PassSlotTable[static_cast<std::size_t>(s)];
-        if (slot.Code == nullptr || SlotSummary(PassResults[static_cast<std::size_t>(s)]) != StatusMeasured) continue;
-        slotOf[count] = s;
-        batches[count++] = slot.Code->Batch;
-    }
-    std::array<SteadyFigure, SlotCount> figures{};
-    std::array<SlotSearch, SlotCount> searches{};
-    MeasuredSlots bySlot{};
-    bySlot.Search = SearchSteadyFigures(batches.data(), count, budgetMs, figures.data(), searches.data());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        bySlot.Figures[static_cast<std::size_t>(slotOf[i])] = figures[i];
-        bySlot.Slots[static_cast<std::size_t>(slotOf[i])] = searches[i];
-    }
-    return bySlot;
 }
 
 }  // namespace
@@ -167,45 +133,41 @@ std::string ReportText() {
     return text;
 }
 
-std::string JsonText(std::uint32_t steadyMs, const WarmUpResult& warmUp) {
+std::string JsonText(const RunRecord& run) {
     nlohmann::json document = {
-        {"program", "New Quendle"},
-        {"version", "1.30"},
-        {"date", IsoDateTime()},
-        {"os", Utf8Of(OsLine.data(), std::strcspn(OsLine.data(), "\r\n"))},
-        {"cpu", Utf8Of(CpuLine.data())},
-        {"cpu_level", CpuLevel},
-        {"tsc_hz", nullptr},
-        {"core_cycles", MachineCounters().HasCore},
-        {"warm_up", {{"settled", warmUp.Settled}, {"steps", warmUp.Steps}}},
+        {keys::Program, "New Quendle"},
+        {keys::Version, "1.30"},
+        {keys::Date, IsoDateTime()},
+        {keys::Os, Utf8Of(OsLine.data(), std::strcspn(OsLine.data(), "\r\n"))},
+        {keys::Cpu, Utf8Of(CpuLine.data())},
+        {keys::CpuLevel, CpuLevel},
+        {keys::TscHz, run.TscHz != 0 ? nlohmann::json(run.TscHz) : nlohmann::json()},
+        {keys::CoreCycles, run.CoreCycles},
+        {keys::WarmUp, {{keys::Settled, run.WarmUp.Settled}, {keys::Steps, run.WarmUp.Steps}}},
     };
     // The sets the slots need, each once, as this machine can run them.
     nlohmann::json features = nlohmann::json::object();
-    for (const BenchSlot& slot : PassSlotTable)
+    for (const BenchSlot& slot : run.Table)
         if (slot.Code != nullptr && slot.Feature != InstructionSet::None)
             features[InstructionSetName(slot.Feature)] = Has(UsableInstructionSets, slot.Feature);
-    document["features"] = features;
-    const std::uint64_t rate = MeasureTscRate();
-    if (rate != 0) document["tsc_hz"] = rate;
-    const MeasuredSlots measured = MeasureSlots(steadyMs);
-    const SteadyRounds& run = measured.Search.Rounds;
+    document[keys::Features] = features;
+    const SteadyRounds& rounds = run.Search.Rounds;
     // The time the measurements took, and how many there were and why they ended.
-    document["steady_ms"] = measured.Search.MeasuredMs;
-    document["search"] = {{"budget_ms", steadyMs != 0 ? nlohmann::json(steadyMs) : nlohmann::json()},
-                          {"bound", steadyMs == 0 ? nlohmann::json(SearchMeasurements) : nlohmann::json()},
-                          {"measurement_ms", SearchMeasurementMs},
-                          {"measurements", measured.Search.Measurements},
-                          {"ended", SearchEndName(measured.Search.Ended)}};
-    document["rounds"] = {{"high_priority", run.HighPriority},
-                          {"count", run.Rounds},
-                          {"quiet", run.QuietRounds},
-                          {"wide_adds", run.WideFloor},
-                          {"cycles_per_store", run.StoreFloor}};
+    document[keys::SteadyMs] = run.Search.MeasuredMs;
+    document[keys::Search] = {
+        {keys::BudgetMs, run.BudgetMs != 0 ? nlohmann::json(run.BudgetMs) : nlohmann::json()},
+        {keys::Bound, run.BudgetMs == 0 ? nlohmann::json(SearchMeasurements) : nlohmann::json()},
+        {keys::MeasurementMs, SearchMeasurementMs},
+        {keys::Measurements, run.Search.Measurements},
+        {keys::Ended, SearchEndName(run.Search.Ended)}};
+    document[keys::Rounds] = {{keys::HighPriority, rounds.HighPriority},
+                              {keys::Count, rounds.Rounds},
+                              {keys::Quiet, rounds.QuietRounds},
+                              {keys::WideAdds, rounds.WideFloor},
+                              {keys::CyclesPerStore, rounds.StoreFloor}};
     nlohmann::json slots = nlohmann::json::array();
-    for (std::size_t s = 0; s < SlotCount; ++s)
-        slots.push_back(SlotJson(static_cast<int>(s) + 1, PassSlotTable[s], PassResults[s], &measured.Figures[s],
-                                 &measured.Slots[s]));
-    document["slots"] = slots;
+    for (std::size_t s = 0; s < SlotCount; ++s) slots.push_back(SlotJson(static_cast<int>(s) + 1, run, s));
+    document[keys::Slots] = slots;
     return document.dump(2) + "\n";
 }
 
@@ -228,7 +190,8 @@ int RunBatch(BatchFormat format, std::uint32_t steadyMs) {
     AdmitRoutines(TellOnStandardError);
     const WarmUpResult warmUp = WarmUpProcessor();
     RunPassAndCapture();
-    const std::string text = format == BatchFormat::Report ? ReportText() : JsonText(steadyMs, warmUp);
+    const RunRecord run = RecordRun(warmUp, format == BatchFormat::Json, steadyMs);
+    const std::string text = format == BatchFormat::Report ? ReportText() : JsonText(run);
     return WriteStandardOutput(text) ? 0 : 1;
 }
 

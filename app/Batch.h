@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "bench/SteadyFigure.h"
-#include "bench/WarmUp.h"
+#include "app/RunRecord.h"
 
 namespace quendle {
 
@@ -18,9 +17,8 @@ int RunBatch(BatchFormat format, std::uint32_t steadyMs = 0);
 
 // The clipboard report of the last pass in UTF-8, one "\n" per line.
 std::string ReportText();
-// The last pass as one JSON document (its keys are documented in the README), with the
-// steady figures measured for steadyMs, or searched for where it is 0.
-std::string JsonText(std::uint32_t steadyMs = 0, const WarmUpResult& warmUp = {});
+// A run as one JSON document (its keys are documented in the README): formatted only.
+std::string JsonText(const RunRecord& run);
 
 // The exit status where standard output's reader went away: the one of a process that
 // SIGPIPE ended, on every platform.

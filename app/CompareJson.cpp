@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/RunKeys.h"
+
 namespace quendle {
 
 namespace {
@@ -9,20 +11,20 @@ namespace {
 using Json = nlohmann::json;
 
 Json RunJson(const RunDocument& run) {
-    return {{"file", run.Name}, {"date", run.Date}, {"os", run.Os}, {"cpu", run.Cpu}};
+    return {{keys::File, run.Name}, {keys::Date, run.Date}, {keys::Os, run.Os}, {keys::Cpu, run.Cpu}};
 }
 
 Json SlotSideJson(const SlotRun& slot, Clock clock) {
-    Json side = {{"label", nullptr}, {"status", StatusName(slot.Status)}, {"steady", nullptr}, {"quiet", nullptr},
-                 {"contention", nullptr}, {"uncertainty", nullptr}};
-    if (slot.Listed) side["label"] = slot.Label;
+    Json side = {{keys::Label, nullptr}, {keys::Status, StatusName(slot.Status)}, {keys::Steady, nullptr}, {keys::Quiet, nullptr},
+                 {keys::Contention, nullptr}, {keys::Uncertainty, nullptr}};
+    if (slot.Listed) side[keys::Label] = slot.Label;
     if (slot.Status == RunStatus::Measured) {
         if (HasFigure(slot.Steady, clock)) {
-            side["steady"] = FigureOf(slot.Steady, clock);
-            side["uncertainty"] = UncertaintyOf(slot.Steady, clock);
+            side[keys::Steady] = FigureOf(slot.Steady, clock);
+            side[keys::Uncertainty] = UncertaintyOf(slot.Steady, clock);
         }
-        side["quiet"] = slot.Steady.Quiet;
-        side["contention"] = slot.Steady.Contention;
+        side[keys::Quiet] = slot.Steady.Quiet;
+        side[keys::Contention] = slot.Steady.Contention;
     }
     return side;
 }
@@ -34,8 +36,8 @@ std::string ComparisonJson(const RunDocument& old, const RunDocument& now, Clock
     Json slots = Json::array();
     for (const ComparedSlot& row : rows) {
         Json entry = {
-            {"number", row.Number},
-            {"label", ShownLabel(row)},
+            {keys::Number, row.Number},
+            {keys::Label, ShownLabel(row)},
             {"old", SlotSideJson(*row.Old, clock)},
             {"new", SlotSideJson(*row.New, clock)},
             {"ratio", nullptr},
@@ -49,14 +51,14 @@ std::string ComparisonJson(const RunDocument& old, const RunDocument& now, Clock
         slots.push_back(entry);
     }
     const Json document = {
-        {"program", ProgramName},
+        {keys::Program, ProgramName},
         {"comparison", true},
-        {"clock", clock == Clock::Core ? "core" : "chain"},
+        {"clock", clock == Clock::Core ? keys::Core : keys::Chain},
         {"min_change", MinChange(clock)},
         {"noise_factor", NoiseFactor},
         {"old", RunJson(old)},
         {"new", RunJson(now)},
-        {"slots", slots},
+        {keys::Slots, slots},
     };
     // A run's texts are taken as they come; bytes that are no UTF-8 become U+FFFD here.
     return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";

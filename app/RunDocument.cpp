@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/PrintableText.h"
+#include "app/RunKeys.h"
 #include "platform/Platform.h"
 
 namespace quendle {
@@ -22,10 +23,10 @@ struct StatusEntry {
 };
 
 constexpr std::array<StatusEntry, 4> StatusNames{{
-    {"measured", RunStatus::Measured},
-    {"empty", RunStatus::Empty},
-    {"n/a", RunStatus::NotAvailable},
-    {"bad boy", RunStatus::BadBoy},
+    {keys::Measured, RunStatus::Measured},
+    {keys::Empty, RunStatus::Empty},
+    {keys::NotAvailable, RunStatus::NotAvailable},
+    {keys::BadBoy, RunStatus::BadBoy},
 }};
 
 // A run nests five levels deep; a document far deeper is none, and would cost a stack
@@ -146,16 +147,16 @@ struct KeyRule {
 };
 
 constexpr std::array<KeyRule, 5> RunKeys{{
-    {"date", Kind::Text}, {"os", Kind::Text}, {"cpu", Kind::Text}, {"core_cycles", Kind::Truth}, {"slots", Kind::List},
+    {keys::Date, Kind::Text}, {keys::Os, Kind::Text}, {keys::Cpu, Kind::Text}, {keys::CoreCycles, Kind::Truth}, {keys::Slots, Kind::List},
 }};
-constexpr std::array<KeyRule, 3> SlotKeys{{{"number", Kind::Whole}, {"label", Kind::Text}, {"status", Kind::Text}}};
-constexpr std::array<KeyRule, 3> RoutineKeys{{{"file", Kind::Text}, {"symbol", Kind::Text}, {"mod_64", Kind::Whole}}};
+constexpr std::array<KeyRule, 3> SlotKeys{{{keys::Number, Kind::Whole}, {keys::Label, Kind::Text}, {keys::Status, Kind::Text}}};
+constexpr std::array<KeyRule, 3> RoutineKeys{{{keys::File, Kind::Text}, {keys::Symbol, Kind::Text}, {keys::Mod64, Kind::Whole}}};
 constexpr std::array<KeyRule, 5> SteadyKeys{{
-    {"tsc", Kind::Whole},
-    {"chain", Kind::Whole},
-    {"quiet", Kind::Truth},
-    {"contention", Kind::Number},
-    {"uncertainty", Kind::Number},
+    {keys::Tsc, Kind::Whole},
+    {keys::Chain, Kind::Whole},
+    {keys::Quiet, Kind::Truth},
+    {keys::Contention, Kind::Number},
+    {keys::Uncertainty, Kind::Number},
 }};
 
 // Appended, not built with operator+: GCC 12 at -O3 warns falsely on the insert that one does.
@@ -188,25 +189,25 @@ std::string CheckKeys(const Json& object, const std::array<KeyRule, N>& rules, c
 
 // A measured slot's steady figure; the core clock may be null.
 std::string ReadSteady(const Json& slot, SteadyRun& steady, const std::string& where) {
-    if (!slot.contains("steady")) return where + "no \"steady\" key";
-    const Json& figure = slot["steady"];
+    if (!slot.contains(keys::Steady)) return where + "no \"steady\" key";
+    const Json& figure = slot[keys::Steady];
     if (!figure.is_object()) return where + "\"steady\" is not an object";
     if (std::string fault = CheckKeys(figure, SteadyKeys, where + "\"steady\": "); !fault.empty()) return fault;
-    steady = {figure["tsc"].get<std::uint64_t>(),
-              figure["chain"].get<std::uint64_t>(),
+    steady = {figure[keys::Tsc].get<std::uint64_t>(),
+              figure[keys::Chain].get<std::uint64_t>(),
               0,
               false,
-              figure["quiet"].get<bool>(),
-              figure["contention"].get<double>(),
-              figure["uncertainty"].get<double>(),
+              figure[keys::Quiet].get<bool>(),
+              figure[keys::Contention].get<double>(),
+              figure[keys::Uncertainty].get<double>(),
               0.0};
-    if (figure.contains("core") && !figure["core"].is_null()) {
-        if (!figure["core"].is_number_unsigned())
-            return where + "\"steady\": " + WrongKind("core", figure["core"], Kind::Whole);
-        const std::array<KeyRule, 1> coreKeys{{{"core_uncertainty", Kind::Number}}};
+    if (figure.contains(keys::Core) && !figure[keys::Core].is_null()) {
+        if (!figure[keys::Core].is_number_unsigned())
+            return where + "\"steady\": " + WrongKind("core", figure[keys::Core], Kind::Whole);
+        const std::array<KeyRule, 1> coreKeys{{{keys::CoreUncertainty, Kind::Number}}};
         if (std::string fault = CheckKeys(figure, coreKeys, where + "\"steady\": "); !fault.empty()) return fault;
-        steady.Core = figure["core"].get<std::uint64_t>();
-        steady.CoreUncertainty = figure["core_uncertainty"].get<double>();
+        steady.Core = figure[keys::Core].get<std::uint64_t>();
+        steady.CoreUncertainty = figure[keys::CoreUncertainty].get<double>();
         steady.HasCore = true;
     }
     return {};
@@ -216,24 +217,24 @@ std::string ReadSlot(const Json& slot, std::size_t index, RunDocument& run) {
     const std::string entry = "entry " + std::to_string(index + 1) + " of \"slots\": ";
     if (!slot.is_object()) return entry + "not an object";
     if (std::string fault = CheckKeys(slot, SlotKeys, entry); !fault.empty()) return fault;
-    const std::uint64_t number = slot["number"].get<std::uint64_t>();
+    const std::uint64_t number = slot[keys::Number].get<std::uint64_t>();
     if (number < 1 || number > RunSlots)
         return entry + "slot number " + std::to_string(number) + " is not between 1 and " + std::to_string(RunSlots);
     const std::string where = "slot " + std::to_string(number) + ": ";
     SlotRun& target = run.Slots[number];
     if (target.Listed) return "slot " + std::to_string(number) + " is listed twice";
-    const std::string status = slot["status"].get<std::string>();
+    const std::string status = slot[keys::Status].get<std::string>();
     const StatusEntry* known = nullptr;
     for (const StatusEntry& name : StatusNames)
         if (status == name.Name) known = &name;
     if (known == nullptr) return where + "status " + Quoted(status) + " is none of measured, empty, n/a, bad boy";
     target.Listed = true;
     target.Status = known->Status;
-    target.Label = slot["label"].get<std::string>();
+    target.Label = slot[keys::Label].get<std::string>();
     // A routine from a library names where it came from; older runs have no such key.
-    if (slot.contains("routine") && !slot["routine"].is_null()) {
-        if (!slot["routine"].is_object()) return where + "\"routine\" is not an object";
-        if (std::string fault = CheckKeys(slot["routine"], RoutineKeys, where + "\"routine\": "); !fault.empty())
+    if (slot.contains(keys::Routine) && !slot[keys::Routine].is_null()) {
+        if (!slot[keys::Routine].is_object()) return where + "\"routine\" is not an object";
+        if (std::string fault = CheckKeys(slot[keys::Routine], RoutineKeys, where + "\"routine\": "); !fault.empty())
             return fault;
     }
     if (target.Status != RunStatus::Measured) return {};
@@ -250,17 +251,17 @@ std::string ReadRun(const char* name, RunDocument& run) {
     if (document.is_discarded()) return "is not valid JSON (damaged or cut short)";
     const std::string notOurs = "is not a run saved by quendle --json: ";
     if (!document.is_object()) return notOurs + "no JSON object";
-    if (!document.contains("program")) return notOurs + "no \"program\" key";
-    if (document["program"] != ProgramName) return notOurs + "its \"program\" is " + document["program"].dump();
+    if (!document.contains(keys::Program)) return notOurs + "no \"program\" key";
+    if (document[keys::Program] != ProgramName) return notOurs + "its \"program\" is " + document[keys::Program].dump();
     const std::string damaged = "is not a whole run: ";
     if (std::string fault = CheckKeys(document, RunKeys, ""); !fault.empty()) return damaged + fault;
     run.Name = EscapedBytes(name);
-    run.Date = document["date"].get<std::string>();
-    run.Os = document["os"].get<std::string>();
-    run.Cpu = document["cpu"].get<std::string>();
-    run.CoreCycles = document["core_cycles"].get<bool>();
+    run.Date = document[keys::Date].get<std::string>();
+    run.Os = document[keys::Os].get<std::string>();
+    run.Cpu = document[keys::Cpu].get<std::string>();
+    run.CoreCycles = document[keys::CoreCycles].get<bool>();
     run.Slots = {};
-    const Json& slots = document["slots"];
+    const Json& slots = document[keys::Slots];
     if (slots.size() != RunSlots)
         return damaged + "\"slots\" lists " + std::to_string(slots.size()) + " slots, not " + std::to_string(RunSlots);
     for (std::size_t i = 0; i < slots.size(); ++i)
@@ -273,7 +274,7 @@ std::string ReadRun(const char* name, RunDocument& run) {
 const char* StatusName(RunStatus status) {
     for (const StatusEntry& name : StatusNames)
         if (name.Status == status) return name.Name;
-    return "empty";
+    return keys::Empty;
 }
 
 // Whatever a reason quotes of the file (a key, a value, the parser's last bytes) is shown

@@ -10,6 +10,8 @@
 #include "app/Batch.h"
 #include "app/CommandLine.h"
 #include "app/Driver.h"
+#include "app/RunDocument.h"
+#include "app/RunRecord.h"
 #include "sysinfo/CpuIdentification.h"
 #include "bench/SlotTable.h"
 #include "platform/testdouble/TestDouble.h"
@@ -132,7 +134,7 @@ TEST_F(BatchPass, ReportIsWhatCopyPutsOnTheClipboardInUtf8) {
 // The steady figures in a short budget: the double's clock moves 1 ms a query.
 std::string ShortJsonText() {
     testdouble::Get().PerformanceStep = testdouble::Get().PerformanceFrequency / 1000;
-    return JsonText(SteadyBudgetMinMs, {true, 12, 3000});
+    return JsonText(RecordRun({true, 12, 3000}, true, SteadyBudgetMinMs));
 }
 
 TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
@@ -240,6 +242,50 @@ TEST_F(BatchPass, JsonTellsTheSlotsAProcessorCannotRun) {
         EXPECT_TRUE(slot["steady"]["tsc"].is_null()) << s + 1;
     }
     EXPECT_EQ(document["slots"][3]["status"], "measured");  // SSE4.1
+}
+
+// The writer formats a record made by hand: it measures nothing itself, and what it writes
+// the reader takes back, key for key.
+TEST(RunRecordJson, TheWriterOnlyFormatsTheRecordAndTheReaderTakesItBack) {
+    testdouble::Reset();
+    RunRecord run{};
+    run.WarmUp = {true, 3, 1000};
+    run.Table = SlotTable;
+    run.Steady = true;
+    run.TscHz = 2'000'000'000;
+    run.Results[1] = {4, {StatusMeasured, StatusMeasured, StatusMeasured, StatusMeasured}, {901, 902, 903, 904}};
+    run.Results[5] = {4, {StatusNotAvailable, StatusNotAvailable, StatusNotAvailable, StatusNotAvailable}, {}};
+    SteadyFigure& figure = run.Figures[1];
+    figure.Measured = true;
+    figure.TscPerCall = 900;
+    figure.ChainPerCall = 950;
+    figure.Quiet = true;
+    figure.Uncertainty = 0.002;
+    run.Search.Measurements = 2;
+    run.Search.MeasuredMs = 2000;
+    const std::int64_t clock = testdouble::Get().PerformanceCount;
+    const std::string text = JsonText(run);
+    EXPECT_EQ(testdouble::Get().PerformanceCount, clock) << "nothing was timed";
+
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_FALSE(document.is_discarded());
+    EXPECT_EQ(document["tsc_hz"], 2'000'000'000u);
+    EXPECT_EQ(document["steady_ms"], 2000u);
+    EXPECT_EQ(document["warm_up"]["steps"], 3u);
+    EXPECT_EQ(document["slots"][1]["readings"], nlohmann::json({901, 902, 903, 904}));
+    EXPECT_EQ(document["slots"][1]["steady"]["tsc"], 900u);
+    EXPECT_EQ(document["slots"][5]["status"], "n/a");
+
+    testdouble::Get().Files["run.json"].Bytes.assign(text.begin(), text.end());
+    RunDocument back{};
+    ASSERT_EQ(ReadRunDocument("run.json", back), "");
+    // The reader keeps the slots by number.
+    EXPECT_EQ(back.Slots[2].Status, RunStatus::Measured);
+    EXPECT_EQ(back.Slots[2].Steady.Tsc, 900u);
+    EXPECT_EQ(back.Slots[2].Steady.Chain, 950u);
+    EXPECT_TRUE(back.Slots[2].Steady.Quiet);
+    EXPECT_EQ(back.Slots[6].Status, RunStatus::NotAvailable);
+    EXPECT_EQ(back.Slots[1].Status, RunStatus::Empty);
 }
 
 }  // namespace
