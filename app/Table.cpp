@@ -121,7 +121,7 @@ std::vector<std::string> RowNames(const RunTable& table, std::size_t width) {
 RunTable ArrangeTable(std::vector<RunDocument> runs) {
     RunTable table;
     for (RunDocument& run : runs) {
-        const Clock clock = ChooseClock(run, run);
+        const Clock clock = ChooseClock(run, run).Chosen;
         table.Rows.push_back({std::move(run), clock});
     }
     const auto find = [&](const std::string& label, int slot) {
