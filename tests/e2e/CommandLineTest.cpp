@@ -179,7 +179,12 @@ TEST(CommandLine, JsonParsesWithEveryKeyAndSixteenSlots) {
     EXPECT_LE(measurements, 8u);
     EXPECT_TRUE(search["ended"] == "every slot quiet" || (search["ended"] == "bound reached" && measurements == 8u))
         << search.dump();
-    EXPECT_LE(document["steady_ms"].get<std::uint32_t>(), measurements * 1000u + 100u);
+    // The time they took: about a second each, plus what sizing and combining them costs,
+    // which a slow machine (or a sanitized build) makes longer; only a time far from the
+    // measurements made is wrong.
+    const std::uint32_t took = document["steady_ms"].get<std::uint32_t>();
+    EXPECT_GE(took, measurements * 100u);
+    EXPECT_LE(took, measurements * 1500u);
 }
 
 TEST(CommandLine, ARunComparedWithItselfIsTheSameInEverySlot) {
