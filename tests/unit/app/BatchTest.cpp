@@ -22,6 +22,40 @@ namespace {
 
 using namespace quendle;
 
+// Every option --help names is a row the parser takes, and what runs alone has a runner;
+// the options that only join another have none of their own.
+TEST(CommandLine, TheUsageAndTheRunnersComeFromTheOptionRows) {
+    const std::string usage = UsageText();
+    struct Case {
+        std::vector<const char*> Arguments;
+        const char* Shown;  // as --help names it
+        bool Runs;
+    };
+    const Case cases[] = {
+        {{"quendle"}, "  (no option)   ", true},
+        {{"quendle", "--report"}, "  --report      ", true},
+        {{"quendle", "--json"}, "  --json        ", true},
+        {{"quendle", "--json", "--budget", "200"}, "  --budget MS   ", true},
+        {{"quendle", "--budget", "200"}, "  --budget MS   ", false},
+        {{"quendle", "--compare", "a", "b"}, "  --compare OLD.json NEW.json\n", true},
+        {{"quendle", "--table", "a", "b"}, "  --table RUN.json RUN.json...\n", true},
+        {{"quendle", "--table", "a", "b", "--csv"}, "with --csv or --json as", true},
+        {{"quendle", "--csv"}, "with --csv or --json as", false},
+        {{"quendle", "--routine", "a:x"}, "  --routine PATH:SYMBOL\n", true},
+        {{"quendle", "--version"}, "  --version     ", true},
+        {{"quendle", "-h"}, "  -h, --help    ", true},
+        {{"quendle", "--help"}, "  -h, --help    ", true},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(static_cast<int>(c.Arguments.size()), c.Arguments.data());
+        const std::string name = c.Arguments.size() > 1 ? c.Arguments[1] : "(none)";
+        EXPECT_NE(usage.find(c.Shown), std::string::npos) << c.Shown;
+        EXPECT_EQ(line.Run != nullptr, c.Runs) << name;
+        EXPECT_EQ(line.Mode == RunMode::Refused, !c.Runs) << name;
+    }
+    EXPECT_EQ(usage.find("--probe"), std::string::npos) << "the probes' options are hidden";
+}
+
 TEST(CommandLine, OneOptionOfTheTableOrARefusal) {
     struct Case {
         std::vector<const char*> Arguments;

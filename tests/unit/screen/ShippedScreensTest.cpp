@@ -47,7 +47,7 @@ std::vector<std::string> RoutineOperands(const std::string& text) {
 }
 
 TEST(ShippedScreens, NameTheOperandOfRoutineAsTheUsageDoes) {
-    const std::vector<std::string> usage = RoutineOperands(quendle::UsageText);
+    const std::vector<std::string> usage = RoutineOperands(quendle::UsageText());
     ASSERT_FALSE(usage.empty());
     for (const char* source : {"help.txt", "info.txt"}) {
         SCOPED_TRACE(source);
