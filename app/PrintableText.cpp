@@ -100,17 +100,30 @@ std::size_t DisplayWidth(std::string_view printable) {
     return width;
 }
 
+namespace {
+
+// The bytes of the longest start of the text that takes at most width columns; the
+// columns they take in used.
+std::size_t BytesWithin(std::string_view printable, std::size_t width, std::size_t& used) {
+    std::size_t at = 0, length = 1;
+    used = 0;
+    for (; at < printable.size(); at += length) {
+        const char32_t point = Decode(printable, at, length);
+        const std::size_t next = point == Invalid ? 1 : WidthOf(point);
+        if (used + next > width) break;
+        used += next;
+    }
+    return at;
+}
+
+}  // namespace
+
 std::string ClipToWidth(std::string_view printable, std::size_t width) {
     if (DisplayWidth(printable) <= width) return std::string(printable);
     constexpr std::string_view Ellipsis = "...";
     const std::size_t room = width < Ellipsis.size() ? 0 : width - Ellipsis.size();
-    std::size_t used = 0, at = 0, length = 1;
-    for (; at < printable.size(); at += length) {
-        const char32_t point = Decode(printable, at, length);
-        const std::size_t next = point == Invalid ? 1 : WidthOf(point);
-        if (used + next > room) break;
-        used += next;
-    }
+    std::size_t used = 0;
+    const std::size_t at = BytesWithin(printable, room, used);
     return std::string(printable.substr(0, at)) + std::string(Ellipsis.substr(0, width - used));
 }
 
@@ -125,13 +138,7 @@ std::string_view Trimmed(std::string_view text) {
 // The bytes of the longest start of the text that takes at most width columns; at least
 // its first character, so that a line always moves on.
 std::size_t FittingBytes(std::string_view printable, std::size_t width) {
-    std::size_t used = 0, at = 0, length = 1;
-    for (; at < printable.size(); at += length) {
-        const char32_t point = Decode(printable, at, length);
-        const std::size_t next = point == Invalid ? 1 : WidthOf(point);
-        if (used + next > width) break;
-        used += next;
-    }
+    std::size_t used = 0, at = BytesWithin(printable, width, used);
     if (at == 0 && !printable.empty()) Decode(printable, 0, at);
     return at;
 }

@@ -13,32 +13,7 @@
 #include "bench/UserSlots.h"
 #include "platform/testdouble/TestDouble.h"
 #include "screen/Console.h"
-
-// The broken routines of tests/routines/BrokenRoutines.c, linked in.
-extern "C" {
-#if defined(__x86_64__)
-void changes_rbx(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_rbp(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_r12(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_r13(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_r14(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_r15(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-#else
-void changes_ebx(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_esi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_edi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_ebp(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-#endif
-void changes_all(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void unmasks_mxcsr(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void unmasks_x87(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void sets_direction_flag(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void writes_past_end(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void writes_before_start(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void returns_stack_off(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void writes_nothing(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void breaks_later(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-}
+#include "tests/routines/BrokenRoutines.h"
 
 namespace {
 

@@ -18,24 +18,7 @@
 #include "screen/MainScreen.h"
 #include "sysinfo/CpuIdentification.h"
 #include "sysinfo/InstructionSets.h"
-
-// The broken routines of tests/routines/BrokenRoutines.c, linked in.
-extern "C" {
-void changes_ebx(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_esi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_edi(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_ebp(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void changes_all(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void unmasks_mxcsr(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void unmasks_x87(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void sets_direction_flag(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void writes_past_end(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void writes_before_start(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void returns_stack_off(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void slow(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void breaks_later(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-void quendle_broken_widen(std::uint16_t*, const std::uint8_t*, std::uint32_t);
-}
+#include "tests/routines/BrokenRoutines.h"
 
 int RunProbedCall(const char* name) {
     platform::PrepareProbeChild();
