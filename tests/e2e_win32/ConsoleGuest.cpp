@@ -9,6 +9,10 @@
 //   console_guest.exe interrupt-save FOLDER
 //     sets up the program's console, starts a save's new file in FOLDER as the program's
 //     save does, and sends itself Ctrl+C in the middle of it. Ends with 3 if it lives on.
+//   console_guest.exe exit-unanswered MARKER
+//     sets up the program's console, creates the file MARKER, and 5 s later leaves by the
+//     program's way out, which hands the console back first: the caller stops the console
+//     host in between. Ends with 0 as the program does.
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -180,6 +184,18 @@ int InterruptSave(int argc, char** argv) {
     return 3;
 }
 
+int ExitUnanswered(int argc, char** argv) {
+    if (argc != 3) return 2;
+    quendle::SetupConsole();
+    quendle::SetTextColor(14, 1);
+    quendle::PutText(2, 2, "about to leave", 14);
+    std::FILE* marker = std::fopen(argv[2], "w");
+    if (marker == nullptr) return 4;
+    std::fclose(marker);
+    ::Sleep(5000);
+    platform::ExitProcess(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,5 +208,6 @@ int main(int argc, char** argv) {
     }
     if (count == 2 && std::strcmp(arguments[1], "codepage") == 0) return std::printf("%u\n", ::GetACP()) > 0 ? 0 : 1;
     if (count >= 2 && std::strcmp(arguments[1], "interrupt-save") == 0) return InterruptSave(count, arguments);
+    if (count >= 2 && std::strcmp(arguments[1], "exit-unanswered") == 0) return ExitUnanswered(count, arguments);
     return 2;
 }
