@@ -17,10 +17,8 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        HandBackConsole();
-        RemoveNewFile();
         // The status the system's own handler ends a console program with.
-        ::ExitProcess(STATUS_CONTROL_C_EXIT);
+        EndProcess(STATUS_CONTROL_C_EXIT, true);
     default: return FALSE;
     }
 }
