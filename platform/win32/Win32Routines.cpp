@@ -22,6 +22,7 @@ constexpr std::uint32_t StatusStackOverflow = 0xC00000FD;
 constexpr std::uint32_t FirstErrorStatus = 0xC0000000;
 
 constexpr wchar_t ProbeOption[] = L"--probe-routine";
+constexpr DWORD ProbeEndMs = 5000;
 
 // Ends the process with the exception's code, before any error box or debugger.
 LONG WINAPI EndWithExceptionCode(EXCEPTION_POINTERS* exception) {
@@ -128,8 +129,10 @@ ProbeOutcome ProbeInChild(const char* argument, void (*)(const void*), const voi
         DWORD code = 0;
         if (::GetExitCodeProcess(process.hProcess, &code)) outcome = win32::ProbeOutcomeOfExitCode(code);
     } else {
+        // Gone before the bench goes on, as a rule; a child that even this cannot end in
+        // time is left to the system rather than waited for without end.
         ::TerminateProcess(process.hProcess, 1);
-        ::WaitForSingleObject(process.hProcess, INFINITE);
+        ::WaitForSingleObject(process.hProcess, win32::ProbeEndMs);
         outcome = {ProbeEnd::Hung, 0};
     }
     ::CloseHandle(process.hProcess);
