@@ -32,10 +32,8 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         WaitForHeldWrite();
-        HandBackConsole();
-        RemoveNewFile();
         // The status the system's own handler ends a console program with.
-        ::ExitProcess(STATUS_CONTROL_C_EXIT);
+        EndProcess(STATUS_CONTROL_C_EXIT, true);
     default: return FALSE;
     }
 }

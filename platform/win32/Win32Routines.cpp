@@ -80,6 +80,7 @@ void DescribeError(DWORD code, char* out, std::size_t size) {
     if (text[0] != '\0') std::snprintf(out, size, "error %lu: %s", static_cast<unsigned long>(code), text.data());
     else std::snprintf(out, size, "error %lu", static_cast<unsigned long>(code));
 }
+constexpr DWORD ProbeEndMs = 5000;
 
 // Ends the process with the exception's code, before any error box or debugger.
 LONG WINAPI EndWithExceptionCode(EXCEPTION_POINTERS* exception) {
@@ -241,8 +242,10 @@ ProbeOutcome ProbeInChild(const char* option, const char* argument, void (*)(con
             total += got;
         if (report != nullptr) report->Length = total;
     } else {
+        // Gone before the bench goes on, as a rule; a child that even this cannot end in
+        // time is left to the system rather than waited for without end.
         ::TerminateProcess(process.hProcess, 1);
-        ::WaitForSingleObject(process.hProcess, INFINITE);
+        ::WaitForSingleObject(process.hProcess, win32::ProbeEndMs);
         outcome = {ProbeEnd::Hung, 0};
     }
     ::CloseHandle(readEnd);

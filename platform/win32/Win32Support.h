@@ -55,6 +55,12 @@ void RemoveNewFile();
 // the end of the session hand the console back and remove a save's new file first.
 void HandleConsoleControl();
 
+// The one way out of the process: the console handed back (and, for a control event, a
+// save's new file removed), then the process ended with code. Ends it within a bound of
+// seconds whatever the console host or the program's other threads do, and runs no DLL's
+// detach code.
+[[noreturn]] void EndProcess(std::uint32_t code, bool removeNewFile);
+
 // The logic's console text is code page 437 whatever the console's own code page: cells
 // and text go to the console in UTF-16 through the CP437 table, and come back through it.
 // Code 0 stays 0, as the console keeps it.

@@ -133,10 +133,6 @@ bool QueryPerformanceFrequency(std::int64_t* frequency) {
     return true;
 }
 
-[[noreturn]] void ExitProcess(std::uint32_t code) {
-    win32::HandBackConsole();
-    ::ExitProcess(code);
-    __builtin_unreachable();
-}
+[[noreturn]] void ExitProcess(std::uint32_t code) { win32::EndProcess(code, false); }
 
 }  // namespace platform

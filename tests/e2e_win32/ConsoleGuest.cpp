@@ -13,6 +13,10 @@
 //     writes a screen file over FILE where it is, with what would end the process held as
 //     the program's save holds it, and sends itself Ctrl+C after the header. Ends with 3
 //     if it lives on.
+//   console_guest.exe exit-unanswered MARKER
+//     sets up the program's console, creates the file MARKER, and 5 s later leaves by the
+//     program's way out, which hands the console back first: the caller stops the console
+//     host in between. Ends with 0 as the program does.
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -202,6 +206,16 @@ int InterruptInPlace(int argc, char** argv) {
     platform::ReleaseEndingSignals();
     ::Sleep(30000);
     return 3;
+int ExitUnanswered(int argc, char** argv) {
+    if (argc != 3) return 2;
+    quendle::SetupConsole();
+    quendle::SetTextColor(14, 1);
+    quendle::PutText(2, 2, "about to leave", 14);
+    std::FILE* marker = std::fopen(argv[2], "w");
+    if (marker == nullptr) return 4;
+    std::fclose(marker);
+    ::Sleep(5000);
+    platform::ExitProcess(0);
 }
 
 }  // namespace
@@ -217,5 +231,6 @@ int main(int argc, char** argv) {
     if (count == 2 && std::strcmp(arguments[1], "codepage") == 0) return std::printf("%u\n", ::GetACP()) > 0 ? 0 : 1;
     if (count >= 2 && std::strcmp(arguments[1], "interrupt-save") == 0) return InterruptSave(count, arguments);
     if (count >= 2 && std::strcmp(arguments[1], "interrupt-in-place") == 0) return InterruptInPlace(count, arguments);
+    if (count >= 2 && std::strcmp(arguments[1], "exit-unanswered") == 0) return ExitUnanswered(count, arguments);
     return 2;
 }
