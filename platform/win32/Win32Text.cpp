@@ -79,7 +79,7 @@ std::size_t DecodeUtf8(Utf8Decoder& d, const char* bytes, std::size_t length, wc
             continue;
         }
         const std::size_t start = Utf8StartLength(in + i, length - i);
-        if (start > 0 && i + start == length) {  // cut by the end of the piece
+        if (start > 0 && start <= sizeof d.Held && i + start == length) {  // cut by the end of the piece
             for (std::size_t k = 0; k < start; ++k) d.Held[k] = in[i + k];
             d.Count = start;
             break;

@@ -206,6 +206,8 @@ int InterruptInPlace(int argc, char** argv) {
     platform::ReleaseEndingSignals();
     ::Sleep(30000);
     return 3;
+}
+
 int ExitUnanswered(int argc, char** argv) {
     if (argc != 3) return 2;
     quendle::SetupConsole();
