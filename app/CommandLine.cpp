@@ -101,7 +101,7 @@ const char UsageText[] =
     "  --routine PATH:SYMBOL\n"
     "                time your own routine too: SYMBOL of the shared library (or DLL) PATH,\n"
     "                as include/quendle/routine.h declares it, in the next free slot; up to\n"
-    "                9 times, with no option, --report or --json\n"
+    "                " USER_SLOT_COUNT_TEXT " times, with no option, --report or --json\n"
     "  --version     print the version and the build\n"
     "  -h, --help    print this text\n"
     "\n"

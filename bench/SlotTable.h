@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "bench/CodeLayout.h"
+#include "screen/MainScreen.h"
 #include "sysinfo/InstructionSets.h"
 
 namespace quendle {
 
-constexpr int SlotCount = 16;
+// A slot for each slot row of the main screen.
+constexpr int SlotCount = SlotRowCount;
 constexpr std::uint32_t RunsPerSlot = 4;
 constexpr std::uint32_t ReportRowsAtStart = 6;
 
@@ -55,7 +57,6 @@ struct SlotResults {
 };
 extern std::array<SlotResults, SlotCount> PassResults;
 
-constexpr int SlotRow(int slot) { return 4 + 2 * slot; }
 constexpr int LabelColumn = 4;
 constexpr int ProcSizeColumn = 37;
 // Eight digits: from ProcSizeColumn up to the divider at column 45.

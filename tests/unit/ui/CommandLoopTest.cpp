@@ -5,6 +5,7 @@
 #include "app/Driver.h"
 #include "app/ScreenFilePlaces.h"
 #include "screen/ScreenFiles.h"
+#include "tests/SlotTableRows.h"
 #include "tests/unit/ui/UiFixture.h"
 #include "ui/CommandLoop.h"
 
@@ -203,10 +204,10 @@ TEST(CommandLoopInTheDriver, KeysQueuedBeforeAPassAreTakenInOrderAfterIt) {
 
     EXPECT_EQ(quendle::RunProgram(), 0);
 
-    // Run cut the rows back to 6; only a second pass raises them to 20 again.
+    // Run cut the rows back to 6; only a second pass raises them again.
     ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[0].ReportRowCount, 20u);
-    EXPECT_EQ(reads[1].ReportRowCount, 20u);
+    EXPECT_EQ(reads[0].ReportRowCount, quendle::rows::ReportRowsWith(0));
+    EXPECT_EQ(reads[1].ReportRowCount, quendle::rows::ReportRowsWith(0));
     EXPECT_EQ(reads[1].RerunRequested, 0u);
     EXPECT_EQ(testdouble::Get().Console.PendingInput(), 0u);
     EXPECT_EQ(quendle::ExitRequested, 1u);
