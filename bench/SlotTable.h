@@ -45,7 +45,8 @@ extern SlotTableType PassSlotTable;
 
 extern "C" std::uint32_t EmptySlotEntry(std::uint32_t* cycleCell);
 
-// Screen rows the clipboard report copies.
+// Screen rows the clipboard report copies: ReportRowsAtStart until a pass, then 2 more
+// for every slot of its table with a routine. Written by the pass alone.
 extern std::uint32_t ReportRowCount;
 
 // What the last pass got from each slot, beside what it wrote on the screen: the answers

@@ -377,7 +377,6 @@ TEST_F(Routines, APassMeasuresTheRightOneAndShowsBadBoyAndNotAvailable) {
     SetupConsole();
     LoadScreenGeometry(WholeScreenHeader);
     PrepareNumberFormat();
-    ReportRowCount = ReportRowsAtStart;
     AdmitRoutines(TellOnStandardError);
     RunBenchmarkPass();
     EXPECT_EQ(Text(4, FreeRow(0), 12), "Mine / right");

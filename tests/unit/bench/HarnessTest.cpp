@@ -280,7 +280,6 @@ protected:
         SetupConsole();
         LoadScreenGeometry(WholeScreenHeader);
         PrepareNumberFormat();
-        ReportRowCount = ReportRowsAtStart;
     }
     static bool IsCount(const std::string& field) {
         const auto end = field.find(' ');

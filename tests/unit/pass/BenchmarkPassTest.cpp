@@ -51,7 +51,7 @@ protected:
         SetupConsole();
         LoadScreenGeometry(WholeScreenHeader);
         PrepareNumberFormat();
-        ReportRowCount = ReportRowsAtStart;
+        ReportRowCount = 38;  // as an earlier pass over a full table leaves it
         emptyCalls = 0;
         // Bits above the low two are ignored.
         scripts[0] = {{StatusMeasured, StatusMeasured | 0x100, StatusNotAvailable, StatusBadBoy}, {12, 1234567, 0, 0}, 0};
@@ -86,9 +86,8 @@ TEST_F(BenchmarkPass, WritesLabelsSizesAndResultsAtTheirCells) {
 TEST_F(BenchmarkPass, ReportRowCountGrowsByTwoPerSlotWithAProcSize) {
     RunBenchmarkPassOver(TestTable());
     EXPECT_EQ(ReportRowCount, 6u + 2 * 3);  // slot 3 answers StatusEmpty yet has a size
-    // Run sets it back before the next pass, so it never doubles.
+    // Each pass counts from 6 again, so a second one after Run never doubles it.
     for (auto& s : scripts) s.calls = 0;
-    ReportRowCount = ReportRowsAtStart;
     RunBenchmarkPassOver(TestTable());
     EXPECT_EQ(ReportRowCount, 12u);
 }
