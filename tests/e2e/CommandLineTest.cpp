@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/SlotTableRows.h"
+#include "tests/TextAndBytes.h"
 #include "tests/e2e/TmuxSession.h"
 
 namespace {
@@ -76,19 +77,8 @@ Outcome RunBench(std::vector<std::string> arguments, const char* outPath = nullp
     return outcome;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// Characters, not bytes: the box-drawing characters are three bytes each in UTF-8.
-std::size_t Characters(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-    return count;
-}
+using testtext::Characters;
+using testtext::Lines;
 
 TEST(CommandLine, EachOptionItsStatusAndItsStream) {
     struct Case {
