@@ -1,5 +1,7 @@
 #include "bench/SlotTable.h"
 
+#include <string_view>
+
 #include "bench/Conversion.h"
 #include "bench/SlotCodes.h"
 #include "bench/TimedEntries.h"
@@ -44,14 +46,16 @@ constexpr SlotTableType SlotRows = {
     EmptySlot,
 };
 
+// Told by the label: an address compared with null is no constant where the sanitizers
+// keep such checks. The test of the table holds the labels to the rows without a routine.
 constexpr int FreeRowCount(const SlotTableType& rows) {
     int free = 0;
-    for (const BenchSlot& row : rows) free += row.Code == nullptr ? 1 : 0;
+    for (const BenchSlot& row : rows) free += std::string_view(row.Label) == EmptyLabel ? 1 : 0;
     return free;
 }
 static_assert(FreeRowCount(SlotRows) == UserSlotCount,
               "bench/CMakeLists.txt counts the free rows of SlotRows as its EmptySlot rows: write each free row "
-              "as EmptySlot, and nothing else without a routine");
+              "as EmptySlot");
 
 SlotTableType WithProcSizes(SlotTableType rows) {
     for (BenchSlot& row : rows)

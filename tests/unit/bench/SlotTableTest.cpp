@@ -61,6 +61,7 @@ TEST(SlotTable, EveryRoutinesRowBindsItsCodeSizeLevelAndAnEntryOfItsOwn) {
         SCOPED_TRACE(slot.Label);
         EXPECT_GT(std::strlen(slot.Label), 0u);
         EXPECT_LE(std::strlen(slot.Label), 30u) << "room between the slot number and the divider";
+        EXPECT_STRNE(slot.Label, "Here can be your advertisement") << "a free slot's label";
         EXPECT_EQ(slot.ProcSize, slot.Code->Layout->Size);
         EXPECT_GT(slot.ProcSize, 0u);
         EXPECT_EQ(slot.RequiredLevel, LevelFor(slot.Feature));
