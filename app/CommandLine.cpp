@@ -98,7 +98,7 @@ constexpr std::array<OptionEntry, 14> Options{{
      nullptr, "--routine PATH:SYMBOL",
      "time your own routine too: SYMBOL of the shared library (or DLL) PATH,\n"
      "as include/quendle/routine.h declares it, in the next free slot; up to\n"
-     "9 times, with no option, --report or --json"},
+     USER_SLOT_COUNT_TEXT " times, with no option, --report or --json"},
     {"--version", RunMode::Version, 0, nullptr, RunVersion, nullptr, nullptr, "--version", "print the version and the build"},
     {"-h", RunMode::Help, 0, nullptr, RunHelp, nullptr, nullptr, "-h, --help", "print this text"},
     {"--help", RunMode::Help, 0, nullptr, RunHelp, nullptr, nullptr, nullptr, nullptr},

@@ -31,7 +31,6 @@ void ResetDriverState() {
     OsLine = {};
     CpuLine = {};
     CpuLevel = 0;
-    ReportRowCount = ReportRowsAtStart;
 }
 
 void ShowOsLine() {

@@ -22,6 +22,8 @@ extern "C" std::uint32_t EmptySlotEntry(std::uint32_t*) { return StatusEmpty; }
 
 void RunBenchmarkPassOver(const SlotTableType& table) {
     SetTextColor(14, 1);
+    // Counted afresh by every pass, so a second pass leaves the same count as the first.
+    ReportRowCount = ReportRowsAtStart;
     for (int s = 1; s <= SlotCount; ++s) {
         const BenchSlot& slot = table[static_cast<std::size_t>(s - 1)];
         const int row = SlotRow(s);

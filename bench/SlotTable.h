@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "bench/CodeLayout.h"
+#include "screen/MainScreen.h"
 #include "sysinfo/InstructionSets.h"
 
 namespace quendle {
 
-constexpr int SlotCount = 16;
+// A slot for each slot row of the main screen.
+constexpr int SlotCount = SlotRowCount;
 constexpr std::uint32_t RunsPerSlot = 4;
 constexpr std::uint32_t ReportRowsAtStart = 6;
 
@@ -43,7 +45,8 @@ extern SlotTableType PassSlotTable;
 
 extern "C" std::uint32_t EmptySlotEntry(std::uint32_t* cycleCell);
 
-// Screen rows the clipboard report copies.
+// Screen rows the clipboard report copies: ReportRowsAtStart until a pass, then 2 more
+// for every slot of its table with a routine. Written by the pass alone.
 extern std::uint32_t ReportRowCount;
 
 // What the last pass got from each slot, beside what it wrote on the screen: the answers
@@ -55,7 +58,6 @@ struct SlotResults {
 };
 extern std::array<SlotResults, SlotCount> PassResults;
 
-constexpr int SlotRow(int slot) { return 4 + 2 * slot; }
 constexpr int LabelColumn = 4;
 constexpr int ProcSizeColumn = 37;
 // Eight digits: from ProcSizeColumn up to the divider at column 45.

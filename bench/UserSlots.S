@@ -1,10 +1,12 @@
-// The harnesses of the routines a user brings in a library: one per free slot, each
+// The harnesses of the routines a user brings in a library: one per free slot (the build
+// lists them in bench/UserSlotList.h from the slot table's free rows), each
 // calling through its own cell with the C convention's arguments (ConversionTarget, the
 // MainScreen body, its 7200 bytes), in the same windows and batches as the built-in slots.
 // UserSlotCode holds their TimedCode records; the slot's routine and its layout are
 // filled in when a routine takes the slot.
 #include "platform/AsmSupport.h"
 #include "TimedWindows.h"
+#include "bench/UserSlotList.h"
 
 #if QUENDLE_ASM_X64
 #define CELL_BYTES 8
@@ -40,17 +42,19 @@
 1:
 .endm
 
-.irp slot, 0, 1, 2, 3, 4, 5, 6, 7, 8
+#if USER_SLOT_COUNT > 0
+.irp slot, USER_SLOT_INDICES
 .macro CALL_USER_ROUTINE_\slot
         CALL_THROUGH_CELL \slot
 .endm
         SLOT_CODE SYM(User\slot\()TimedWindows), SYM(User\slot\()Batch), CALL_USER_ROUTINE_\slot, LEAVE_USER_ROUTINE, USER_STACK
 .endr
+#endif
 
         .data
         .p2align 3
 DATA_OBJECT(UserRoutineCells)
-        .zero   9 * CELL_BYTES
+        .zero   USER_SLOT_COUNT * CELL_BYTES
 DATA_END(SYM(UserRoutineCells))
 DATA_OBJECT(UserRoutinesEmms)
         .byte   0
@@ -60,8 +64,10 @@ DATA_END(SYM(UserRoutinesEmms))
 // batch, its layout.
         .p2align 3
 DATA_OBJECT(UserSlotCode)
-.irp slot, 0, 1, 2, 3, 4, 5, 6, 7, 8
+#if USER_SLOT_COUNT > 0
+.irp slot, USER_SLOT_INDICES
         POINTER 0, 0, SYM(User\slot\()TimedWindows), SYM(User\slot\()TimedWindowsLayout)
         POINTER SYM(User\slot\()Batch), SYM(User\slot\()BatchLayout)
 .endr
+#endif
 DATA_END(SYM(UserSlotCode))

@@ -41,7 +41,7 @@ int FreeSlotNumber(int index) {
 
 int PlaceUserRoutine(int index, const UserSlotRoutine& routine) {
     const int number = FreeSlotNumber(index);
-    if (number == 0 || index >= UserSlotCount) return 0;
+    if (number == 0 || index < 0 || index >= UserSlotCount) return 0;
     const auto i = static_cast<std::size_t>(index);
     Needs[i] = {RequiredLevelOf(routine.Feature), routine.Feature};
     Layouts[i] = {0, 0, routine.Size};

@@ -6,11 +6,13 @@
 
 #include "bench/CodeLayout.h"
 #include "bench/SlotTable.h"
+#include "bench/UserSlotList.h"
 #include "sysinfo/InstructionSets.h"
 
 namespace quendle {
 
-constexpr int UserSlotCount = 9;
+// The free rows of the slot table (bench/SlotTable.cpp checks the build's count).
+constexpr int UserSlotCount = USER_SLOT_COUNT;
 
 // The signature of include/quendle/routine.h.
 using UserRoutineProc = void (*)(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t count);
@@ -39,8 +41,8 @@ std::uint16_t RequiredLevelOf(InstructionSet set);
 }  // namespace quendle
 
 extern "C" {
-// Filled by PlaceUserRoutine; read by the harnesses.
-extern const void* UserRoutineCells[quendle::UserSlotCount];
+// Filled by PlaceUserRoutine; read by the harnesses. A table without free rows has none.
+extern const void* UserRoutineCells[];
 extern std::uint8_t UserRoutinesEmms;
-extern quendle::TimedCode UserSlotCode[quendle::UserSlotCount];
+extern quendle::TimedCode UserSlotCode[];
 }

@@ -28,11 +28,14 @@ constexpr std::uint8_t AttributeLegend = 0x1E;    // yellow on blue
 constexpr int LastColumn = ScreenColumns - 1;
 constexpr int LastRow = ScreenRows - 1;
 
-// The table: dividers from the row under the header to the row over the legend.
+// The table: dividers from the row under the header to the row over the legend; its
+// bottom line under the last slot row.
 constexpr int DividerColumns[] = {35, 45, 56, 67, 78};
-constexpr int TableTopRow = 3, TitleRow = 4, TitleUnderlineRow = 5, TableBottomRow = 37;
-constexpr int FirstSlotRow = 6, SlotRowCount = 16;
-constexpr int LegendRow = 38;
+constexpr int TableTopRow = 3, TitleRow = 4, TitleUnderlineRow = 5;
+constexpr int FirstSlotRow = SlotRow(1), TableBottomRow = SlotRow(SlotRowCount) + 1;
+constexpr int LegendRow = TableBottomRow + 1;
+static_assert(FirstSlotRow == TitleUnderlineRow + 1 && TableBottomRow == 37 && LegendRow == LastRow - 1,
+              "the slot rows fill the frame between the column titles and the key legend");
 
 struct TextPlacement {
     int Column;
@@ -175,7 +178,7 @@ constexpr PopScreen BuildMainScreen() {
     for (const AttributeRun& run : Runs) b.Run(run);
 
     for (int slot = 1; slot <= SlotRowCount; ++slot) {
-        const int row = FirstSlotRow + 2 * (slot - 1);
+        const int row = SlotRow(slot);
         b.Character(1, row, static_cast<std::uint8_t>('0' + slot / 10));
         b.Character(2, row, static_cast<std::uint8_t>('0' + slot % 10));
         b.Attribute(1, row, SlotTensAttribute);

@@ -6,12 +6,15 @@
 #include <array>
 
 #include "platform/Types.h"
+#include "screen/MainScreen.h"
 #include "screen/ScreenImage.h"
 
 namespace quendle {
 
-// The result columns of the 16 slot rows: columns 46..88, rows 6..36.
-constexpr int ResultsBlockTop = 6, ResultsBlockLeft = 46, ResultsBlockBottom = 36, ResultsBlockRight = 88;
+// The result columns of every slot row: columns 46..88, rows 6..36.
+constexpr int ResultsBlockTop = SlotRow(1), ResultsBlockLeft = 46, ResultsBlockBottom = SlotRow(SlotRowCount),
+              ResultsBlockRight = 88;
+static_assert(ResultsBlockTop == 6 && ResultsBlockBottom == 36);
 constexpr int ResultsBlockCells =
     (ResultsBlockRight - ResultsBlockLeft + 1) * (ResultsBlockBottom - ResultsBlockTop + 1);
 

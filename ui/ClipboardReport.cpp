@@ -33,9 +33,10 @@ static_assert(CopiedStyle == 0x1040);
 constexpr std::uint32_t BlockFlags = platform::GMEM_MOVEABLE | platform::GMEM_DDESHARE;
 static_assert(BlockFlags == 0x2002);
 
-// Column 4 of slot 9's row: every failure text starts there.
-constexpr int FailureColumn = 4;
-constexpr int FailureRow = 22;
+// Where slot 9's label starts: every failure text starts there.
+constexpr int FailureColumn = LabelColumn;
+constexpr int FailureRow = SlotRow(9);
+static_assert(FailureColumn == 4 && FailureRow == 22);
 
 enum class LineEnd { None, CrLf };
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "screen/Screens.h"
-#include "bench/SlotTable.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
 #include "screen/ViewSave.h"
@@ -36,7 +35,6 @@ void ShowUntilKey(const CellImage& image) {
 
 LoopStep RunPressed() {
     RerunRequested = 1;
-    ReportRowCount = ReportRowsAtStart;
     // The next pass starts on blank result columns.
     RestoreBlock(ResultsBlock.data(), ResultsBlockTop, ResultsBlockLeft, ResultsBlockBottom, ResultsBlockRight);
     return LoopStep::ReturnToDriver;

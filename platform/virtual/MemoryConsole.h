@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/virtual/ConsoleCalls.h"
 
 namespace platform::memory {
 
@@ -11,24 +12,9 @@ namespace platform::memory {
 void Start();
 bool Active();
 
-HANDLE GetStdHandle(std::int32_t nStdHandle);
-bool SetConsoleTitleA(const char* title);
-bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info);
-bool SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info);
-bool SetConsoleScreenBufferSize(HANDLE output, COORD size);
-bool GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info);
-bool SetConsoleWindowInfo(HANDLE output, bool absolute, const SMALL_RECT* window);
-bool WriteConsoleOutputA(HANDLE output, const CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
-                         SMALL_RECT* region);
-bool ReadConsoleOutputA(HANDLE output, CHAR_INFO* image, COORD imageSize, COORD imageOrigin, SMALL_RECT* region);
-bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t length, COORD start,
-                                 std::uint32_t* written);
-bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uint32_t length, COORD start,
-                                std::uint32_t* written);
-bool SetConsoleCursorPosition(HANDLE output, COORD position);
-bool SetConsoleTextAttribute(HANDLE output, std::uint16_t attribute);
-// Standard output is the console too: text goes to the screen at the cursor.
-bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::uint32_t* written);
+// The console calls on it. Standard output is the console too: text goes to the screen
+// at the cursor.
+const VirtualConsoleCalls& Calls();
 // There is nobody to type: input has ended.
 bool ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, std::uint32_t length, std::uint32_t* read);
 

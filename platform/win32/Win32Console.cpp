@@ -98,48 +98,48 @@ bool AllocConsole() {
 }
 
 HANDLE GetStdHandle(std::int32_t nStdHandle) {
-    if (memory::Active()) return memory::GetStdHandle(nStdHandle);
+    if (memory::Active()) return memory::Calls().GetStdHandle(nStdHandle);
     if (static_cast<DWORD>(nStdHandle) == STD_OUTPUT_HANDLE && Console.Held) return Console.OwnOutput;
     return ::GetStdHandle(static_cast<DWORD>(nStdHandle));
 }
 
 bool SetConsoleTitleA(const char* title) {
-    if (memory::Active()) return memory::SetConsoleTitleA(title);
+    if (memory::Active()) return memory::Calls().SetConsoleTitleA(title);
     return ::SetConsoleTitleA(title) != 0;
 }
 
 bool GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) {
-    if (memory::Active()) return memory::GetConsoleCursorInfo(output, info);
+    if (memory::Active()) return memory::Calls().GetConsoleCursorInfo(output, info);
     return ::GetConsoleCursorInfo(output, reinterpret_cast<::CONSOLE_CURSOR_INFO*>(info)) != 0;
 }
 
 bool SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) {
-    if (memory::Active()) return memory::SetConsoleCursorInfo(output, info);
+    if (memory::Active()) return memory::Calls().SetConsoleCursorInfo(output, info);
     return ::SetConsoleCursorInfo(output, reinterpret_cast<const ::CONSOLE_CURSOR_INFO*>(info)) != 0;
 }
 
 bool SetConsoleScreenBufferSize(HANDLE output, COORD size) {
-    if (memory::Active()) return memory::SetConsoleScreenBufferSize(output, size);
+    if (memory::Active()) return memory::Calls().SetConsoleScreenBufferSize(output, size);
     return ::SetConsoleScreenBufferSize(output, Real(size)) != 0;
 }
 
 bool GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
-    if (memory::Active()) return memory::GetConsoleScreenBufferInfo(output, info);
+    if (memory::Active()) return memory::Calls().GetConsoleScreenBufferInfo(output, info);
     return ::GetConsoleScreenBufferInfo(output, reinterpret_cast<::CONSOLE_SCREEN_BUFFER_INFO*>(info)) != 0;
 }
 
 bool SetConsoleWindowInfo(HANDLE output, bool absolute, const SMALL_RECT* window) {
-    if (memory::Active()) return memory::SetConsoleWindowInfo(output, absolute, window);
+    if (memory::Active()) return memory::Calls().SetConsoleWindowInfo(output, absolute, window);
     return ::SetConsoleWindowInfo(output, absolute ? TRUE : FALSE, reinterpret_cast<const ::SMALL_RECT*>(window)) != 0;
 }
 
 bool SetConsoleCursorPosition(HANDLE output, COORD position) {
-    if (memory::Active()) return memory::SetConsoleCursorPosition(output, position);
+    if (memory::Active()) return memory::Calls().SetConsoleCursorPosition(output, position);
     return ::SetConsoleCursorPosition(output, Real(position)) != 0;
 }
 
 bool SetConsoleTextAttribute(HANDLE output, std::uint16_t attribute) {
-    if (memory::Active()) return memory::SetConsoleTextAttribute(output, attribute);
+    if (memory::Active()) return memory::Calls().SetConsoleTextAttribute(output, attribute);
     return ::SetConsoleTextAttribute(output, attribute) != 0;
 }
 

@@ -38,7 +38,7 @@ bool TooLarge() {
 
 bool WriteConsoleOutputA(HANDLE output, const CHAR_INFO* image, COORD imageSize, COORD imageOrigin,
                          SMALL_RECT* region) {
-    if (memory::Active()) return memory::WriteConsoleOutputA(output, image, imageSize, imageOrigin, region);
+    if (memory::Active()) return memory::Calls().WriteConsoleOutputA(output, image, imageSize, imageOrigin, region);
     const std::size_t cells = ImageCells(imageSize);
     if (cells == 0 || image == nullptr) return TooLarge();
     for (std::size_t i = 0; i < cells; ++i) {
@@ -50,7 +50,7 @@ bool WriteConsoleOutputA(HANDLE output, const CHAR_INFO* image, COORD imageSize,
 }
 
 bool ReadConsoleOutputA(HANDLE output, CHAR_INFO* image, COORD imageSize, COORD imageOrigin, SMALL_RECT* region) {
-    if (memory::Active()) return memory::ReadConsoleOutputA(output, image, imageSize, imageOrigin, region);
+    if (memory::Active()) return memory::Calls().ReadConsoleOutputA(output, image, imageSize, imageOrigin, region);
     const std::size_t cells = ImageCells(imageSize);
     if (cells == 0 || image == nullptr || region == nullptr) return TooLarge();
     if (::ReadConsoleOutputW(output, WideCells, Real(imageSize), Real(imageOrigin),
@@ -73,7 +73,7 @@ bool ReadConsoleOutputA(HANDLE output, CHAR_INFO* image, COORD imageSize, COORD 
 
 bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t length, COORD start,
                                  std::uint32_t* written) {
-    if (memory::Active()) return memory::FillConsoleOutputCharacterA(output, character, length, start, written);
+    if (memory::Active()) return memory::Calls().FillConsoleOutputCharacterA(output, character, length, start, written);
     DWORD count = 0;
     const bool ok = ::FillConsoleOutputCharacterW(output, Cp437Wide(static_cast<unsigned char>(character)), length,
                                                   Real(start), &count) != 0;
@@ -83,7 +83,7 @@ bool FillConsoleOutputCharacterA(HANDLE output, char character, std::uint32_t le
 
 bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uint32_t length, COORD start,
                                 std::uint32_t* written) {
-    if (memory::Active()) return memory::FillConsoleOutputAttribute(output, attribute, length, start, written);
+    if (memory::Active()) return memory::Calls().FillConsoleOutputAttribute(output, attribute, length, start, written);
     DWORD count = 0;
     const bool ok = ::FillConsoleOutputAttribute(output, attribute, length, Real(start), &count) != 0;
     Report(written, count);
@@ -94,7 +94,7 @@ bool FillConsoleOutputAttribute(HANDLE output, std::uint16_t attribute, std::uin
 // codes stay controls (the line break of the OS line, a tab): the console acts on them
 // as the ANSI call would.
 bool WriteConsoleA(HANDLE output, const void* text, std::uint32_t count, std::uint32_t* written) {
-    if (memory::Active()) return memory::WriteConsoleA(output, text, count, written);
+    if (memory::Active()) return memory::Calls().WriteConsoleA(output, text, count, written);
     Report(written, 0);
     if (text == nullptr && count != 0) {
         ::SetLastError(ERROR_INVALID_PARAMETER);

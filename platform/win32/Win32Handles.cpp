@@ -69,8 +69,8 @@ bool ReadFile(HANDLE file, void* buffer, std::uint32_t count, std::uint32_t* rea
 
 bool WriteFile(HANDLE file, const void* buffer, std::uint32_t count, std::uint32_t* written) {
     // Standard output of the memory console is that console, as a real one's is.
-    if (memory::Active() && file == memory::GetStdHandle(static_cast<std::int32_t>(STD_OUTPUT_HANDLE)))
-        return memory::WriteConsoleA(file, buffer, count, written);
+    if (memory::Active() && file == memory::Calls().GetStdHandle(static_cast<std::int32_t>(STD_OUTPUT_HANDLE)))
+        return memory::Calls().WriteConsoleA(file, buffer, count, written);
     DWORD done = 0;
     const bool ok = WriteBytes(file, static_cast<const char*>(buffer), count, &done);
     Report(written, done);

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/SlotTableRows.h"
+#include "tests/TextAndBytes.h"
 #include "tests/e2e/TmuxSession.h"
 #include "tests/unit/app/TableChecks.h"
 
@@ -77,19 +79,8 @@ Outcome RunBench(std::vector<std::string> arguments, const char* outPath = nullp
     return outcome;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// Characters, not bytes: the box-drawing characters are three bytes each in UTF-8.
-std::size_t Characters(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-    return count;
-}
+using testtext::Characters;
+using testtext::Lines;
 
 TEST(CommandLine, EachOptionItsStatusAndItsStream) {
     struct Case {
@@ -578,33 +569,62 @@ bool IsCount(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789.,") == std::string::npos;
 }
 
-TEST(Routines, ARightOneIsMeasuredInSlotEightAWrongOneIsABadBoy) {
+using quendle::rows::Free;
+
+// The Algorithm notes cell of a slot: its number and its label.
+std::string Notes(int slot, const std::string& label) {
+    char number[4];
+    std::snprintf(number, sizeof number, "%02d ", slot);
+    return number + label;
+}
+
+// A slot of the JSON document by its number.
+const nlohmann::json& JsonSlot(const nlohmann::json& document, int number) {
+    return document["slots"][static_cast<std::size_t>(number - 1)];
+}
+
+TEST(Routines, ARightOneIsMeasuredInTheFirstFreeSlotAWrongOneIsABadBoy) {
     const Outcome outcome = RunBench({"--routine", Routine("widen_right"), "--report", "--routine",
                                       Routine("widen_wrong"), "--routine", Routine("widen_plain")});
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
     EXPECT_EQ(outcome.Err, "");
-    const std::vector<std::string> right = Cells(SlotRowOf(outcome.Out, 8));
+    const std::vector<std::string> right = Cells(SlotRowOf(outcome.Out, Free(0)));
     ASSERT_EQ(right.size(), 7u) << outcome.Out;
-    EXPECT_EQ(right[1], "08 Test / right");
+    EXPECT_EQ(right[1], Notes(Free(0), "Test / right"));
     // The ELF symbol table's size comes before the one the library exports (77).
     EXPECT_TRUE(IsCount(right[2]) && right[2] != "0" && right[2] != "77") << right[2];
     for (int k = 3; k < 7; ++k) EXPECT_TRUE(IsCount(right[k])) << right[k];
-    const std::vector<std::string> wrong = Cells(SlotRowOf(outcome.Out, 9));
+    const std::vector<std::string> wrong = Cells(SlotRowOf(outcome.Out, Free(1)));
     ASSERT_EQ(wrong.size(), 7u) << outcome.Out;
-    EXPECT_EQ(wrong[1], "09 Test / wrong");
+    EXPECT_EQ(wrong[1], Notes(Free(1), "Test / wrong"));
     for (int k = 3; k < 7; ++k) EXPECT_EQ(wrong[k], "Bad Boy");
     // No label: the file's name and the symbol, cut to the column.
-    const std::vector<std::string> plain = Cells(SlotRowOf(outcome.Out, 10));
+    const std::vector<std::string> plain = Cells(SlotRowOf(outcome.Out, Free(2)));
     ASSERT_EQ(plain.size(), 7u) << outcome.Out;
-    EXPECT_EQ(plain[1], "10 quendle_test_routines.so / wid");
+    EXPECT_EQ(plain[1], Notes(Free(2), "quendle_test_routines.so / wid"));
     EXPECT_TRUE(IsCount(plain[2]) && plain[2] != "0") << plain[2];
-    EXPECT_EQ(SlotRowOf(outcome.Out, 11), "") << "the report ends after the last routine";
+    EXPECT_EQ(SlotRowOf(outcome.Out, Free(3)), "") << "the report ends after the last routine";
+}
+
+// As many routines as there are free slots: each takes one, none is left out unseen.
+TEST(Routines, OneForEachFreeSlotFillsThemAll) {
+    std::vector<std::string> arguments{"--report"};
+    for (int i = 0; i < quendle::UserSlotCount; ++i) arguments.insert(arguments.end(), {"--routine", Routine("widen_right")});
+    const Outcome outcome = RunBench(arguments);
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Err, "");
+    for (int i = 0; i < quendle::UserSlotCount; ++i) {
+        const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, Free(i)));
+        ASSERT_EQ(cells.size(), 7u) << outcome.Out;
+        EXPECT_EQ(cells[1], Notes(Free(i), "Test / right"));
+    }
+    EXPECT_EQ(Lines(outcome.Out).size(), 2 + quendle::rows::ReportRowsWith(quendle::UserSlotCount));
 }
 
 TEST(Routines, TheHarnessCallsWithTheStackAlignedAsTheConventionPromises) {
     const Outcome outcome = RunBench({"--report", "--routine", Routine("widen_on_aligned_stack")});
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
-    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, 8));
+    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, Free(0)));
     ASSERT_EQ(cells.size(), 7u) << outcome.Out;
     for (int k = 3; k < 7; ++k) EXPECT_TRUE(IsCount(cells[k])) << cells[k];
 }
@@ -616,8 +636,8 @@ TEST(Routines, TheJsonNamesFileSymbolAndPlaceAndCompareMatchesByLabel) {
     ASSERT_EQ(first.Status, 0) << first.Err;
     const nlohmann::json document = nlohmann::json::parse(ReadAll(old), nullptr, false);
     ASSERT_FALSE(document.is_discarded());
-    const auto& slot = document["slots"][7];
-    EXPECT_EQ(slot["number"], 8);
+    const auto& slot = JsonSlot(document, Free(0));
+    EXPECT_EQ(slot["number"], Free(0));
     EXPECT_EQ(slot["label"], "Test / right");
     EXPECT_EQ(slot["status"], "measured");
     EXPECT_GT(slot["size"].get<int>(), 0);
@@ -628,7 +648,7 @@ TEST(Routines, TheJsonNamesFileSymbolAndPlaceAndCompareMatchesByLabel) {
     EXPECT_LT(slot["routine"]["mod_64"].get<int>(), 64);
     EXPECT_TRUE(document["slots"][0]["routine"].is_null());
 
-    // In the other run the same routine comes second, in slot 9: it is still the one compared.
+    // In the other run the same routine comes second, a slot later: it is still the one compared.
     const Outcome second = RunBench(
         {"--json", "--budget", "200", "--routine", Routine("widen_plain"), "--routine", Routine("widen_right")},
         now.c_str());
@@ -641,7 +661,7 @@ TEST(Routines, TheJsonNamesFileSymbolAndPlaceAndCompareMatchesByLabel) {
     for (const auto& row : comparison["slots"]) {
         if (row["label"] != "Test / right") continue;
         ++rightRows;
-        EXPECT_EQ(row["number"], 9);
+        EXPECT_EQ(row["number"], Free(1));
         EXPECT_EQ(row["old"]["status"], "measured");
         EXPECT_EQ(row["new"]["status"], "measured");
     }
@@ -663,7 +683,7 @@ TEST(Routines, OneTheMachineCannotRunReadsNotAvailable) {
         GTEST_SKIP() << "this machine has every instruction set a slot may need (the unit tests mask them)";
     const Outcome outcome = RunBench({"--report", "--routine", Routine(lacking)});
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
-    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, 8));
+    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, Free(0)));
     ASSERT_EQ(cells.size(), 7u) << outcome.Out;
     for (int k = 3; k < 7; ++k) EXPECT_EQ(cells[k], "N/A");
 }
@@ -685,11 +705,11 @@ TEST(Routines, ACrashAnIllegalInstructionAndAHangAreKeptOutAndTheBenchGoesOn) {
               std::string::npos)
         << outcome.Err;
     // The one that returns takes the first free slot, and is measured.
-    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, 8));
+    const std::vector<std::string> cells = Cells(SlotRowOf(outcome.Out, Free(0)));
     ASSERT_EQ(cells.size(), 7u) << outcome.Out;
-    EXPECT_EQ(cells[1], "08 Test / right");
+    EXPECT_EQ(cells[1], Notes(Free(0), "Test / right"));
     for (int k = 3; k < 7; ++k) EXPECT_TRUE(IsCount(cells[k])) << cells[k];
-    EXPECT_EQ(SlotRowOf(outcome.Out, 9), "");
+    EXPECT_EQ(SlotRowOf(outcome.Out, Free(1)), "");
 }
 
 TEST(Routines, EachThatBreaksARuleIsNamedAndKeptOutAndTheOthersAreMeasured) {
@@ -713,18 +733,20 @@ TEST(Routines, EachThatBreaksARuleIsNamedAndKeptOutAndTheOthersAreMeasured) {
         {"returns_stack_off", "returned with the stack pointer 8 bytes too high"},
         {"slow", "ms for one call (a call may take 50 ms)"},
     };
-    // Eight of them and a right one a run: nine routines at most.
+    // All but one free slot's worth of them and a right one a run: one routine a free slot
+    // at most.
     const std::size_t count = std::size(cases);
-    for (std::size_t first = 0; first < count; first += 8) {
+    const std::size_t batch = quendle::UserSlotCount - 1;
+    for (std::size_t first = 0; first < count; first += batch) {
         std::vector<std::string> arguments{"--json", "--budget", "200"};
-        for (std::size_t i = first; i < count && i < first + 8; ++i)
+        for (std::size_t i = first; i < count && i < first + batch; ++i)
             arguments.insert(arguments.end(), {"--routine", Routine(cases[i].Symbol)});
         arguments.insert(arguments.end(), {"--routine", Routine("widen_right")});
         const Outcome outcome = RunBench(arguments);
         ASSERT_EQ(outcome.Status, 0) << outcome.Err;
         const std::vector<std::string> told = Lines(outcome.Err);
-        ASSERT_EQ(told.size(), std::min(count, first + 8) - first) << outcome.Err;
-        for (std::size_t i = first; i < count && i < first + 8; ++i) {
+        ASSERT_EQ(told.size(), std::min(count, first + batch) - first) << outcome.Err;
+        for (std::size_t i = first; i < count && i < first + batch; ++i) {
             const std::string& line = told[i - first];
             EXPECT_EQ(line.rfind("quendle: " + Routine(cases[i].Symbol) + " ", 0), 0u) << line;
             EXPECT_NE(line.find(cases[i].What), std::string::npos) << line;
@@ -732,10 +754,10 @@ TEST(Routines, EachThatBreaksARuleIsNamedAndKeptOutAndTheOthersAreMeasured) {
         }
         const nlohmann::json document = nlohmann::json::parse(outcome.Out, nullptr, false);
         ASSERT_FALSE(document.is_discarded()) << outcome.Out;
-        const nlohmann::json& eighth = document["slots"][7];
-        EXPECT_EQ(eighth["label"], "Test / right");
-        EXPECT_EQ(eighth["status"], "measured");
-        EXPECT_EQ(document["slots"][8]["status"], "empty");
+        const nlohmann::json& right = JsonSlot(document, Free(0));
+        EXPECT_EQ(right["label"], "Test / right");
+        EXPECT_EQ(right["status"], "measured");
+        EXPECT_EQ(JsonSlot(document, Free(1))["status"], "empty");
         EXPECT_EQ(document["slots"][4]["status"], document["slots"][4]["readings"][0].is_null() ? "n/a" : "measured")
             << "the built-in slots are measured as ever";
     }
@@ -745,7 +767,8 @@ TEST(Routines, OneThatBreaksEveryRuleOnlyFromItsSecondCallIsABadBoyAndTheBenchGo
     const Outcome report = RunBench({"--report", "--routine", Routine("breaks_later"), "--routine", Routine("widen_right")});
     ASSERT_EQ(report.Status, 0) << report.Err;
     EXPECT_EQ(report.Err, "");
-    const std::vector<std::string> broken = Cells(SlotRowOf(report.Out, 8)), right = Cells(SlotRowOf(report.Out, 9));
+    const std::vector<std::string> broken = Cells(SlotRowOf(report.Out, Free(0))),
+                                   right = Cells(SlotRowOf(report.Out, Free(1)));
     ASSERT_EQ(broken.size(), 7u) << report.Out;
     ASSERT_EQ(right.size(), 7u) << report.Out;
     for (int k = 3; k < 7; ++k) {
@@ -757,8 +780,8 @@ TEST(Routines, OneThatBreaksEveryRuleOnlyFromItsSecondCallIsABadBoyAndTheBenchGo
     ASSERT_EQ(json.Status, 0) << json.Err;
     const nlohmann::json document = nlohmann::json::parse(json.Out, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << json.Out;
-    EXPECT_EQ(document["slots"][7]["status"], "bad boy");
-    EXPECT_EQ(document["slots"][8]["status"], "measured");
+    EXPECT_EQ(JsonSlot(document, Free(0))["status"], "bad boy");
+    EXPECT_EQ(JsonSlot(document, Free(1))["status"], "measured");
 }
 
 TEST(Routines, WhatALibrarysStartUpCodeWritesNeverReachesTheOutput) {
@@ -777,10 +800,11 @@ TEST(Routines, WhatCannotBeLoadedOrNamedEndsWithStatusTwo) {
     e2e::TempFolder folder;
     const std::string text = folder.Path() + "/notes.txt";
     std::ofstream(text) << "no library\n";
-    std::vector<std::string> ten;
-    for (int i = 0; i < 10; ++i) {
-        ten.push_back("--routine");
-        ten.push_back(Routine("widen_right"));
+    // One for each free slot and one more.
+    std::vector<std::string> tooMany;
+    for (int i = 0; i <= quendle::UserSlotCount; ++i) {
+        tooMany.push_back("--routine");
+        tooMany.push_back(Routine("widen_right"));
     }
     struct Case {
         std::vector<std::string> Arguments;
@@ -804,7 +828,8 @@ TEST(Routines, WhatCannotBeLoadedOrNamedEndsWithStatusTwo) {
         {{"--routine", Routine("huge_size")},
          "the size of 'huge_size', 100000000 bytes, does not fit the Proc Size column (at most 99999999)\n"},
         {{"--routine", Routine("past_library")}, "the size of 'past_library', 50462981 bytes, runs past the end of the library ("},
-        {ten, "quendle: 10 routines for the 9 free slots of the table"},
+        {tooMany, "quendle: " + std::to_string(quendle::UserSlotCount + 1) + " routines for the " +
+                      std::to_string(quendle::UserSlotCount) + " free slots of the table"},
         {{"--routine"}, "'--routine' takes PATH:SYMBOL"},
         {{"--compare", "a.json", "b.json", "--routine", Routine("widen_right")}, "'--routine' goes with --report"},
     };

@@ -12,14 +12,16 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/SlotTableRows.h"
 #include "tests/e2e/TmuxSession.h"
 
 namespace e2e {
 namespace {
 
-const std::string EmptyLabel = "Here can be your advertisement";
 const std::string Banner = " Saved Screen File - Press any key to Return to Main ";
-constexpr int LastSlotRow = 36;
+// Where a pass ends: the last slot's row, with its label as the table has it.
+constexpr int LastSlotRow = quendle::SlotRow(quendle::SlotCount);
+std::string LastLabel() { return quendle::rows::Label(quendle::SlotCount); }
 
 // No desktop clipboard: the report goes to the terminal's, which tmux keeps as a buffer
 // (the session sets set-clipboard on).
@@ -38,7 +40,7 @@ protected:
 
     static void StartAndWaitForPass(TmuxSession& session) {
         ASSERT_TRUE(session.StartQuendle()) << session.LastError();
-        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     }
 
 
@@ -113,11 +115,12 @@ TEST_F(CommandsTest, CopyPutsTheUpperRowsOnTheTerminalClipboard) {
     const CommandResult buffer = session.Tmux({"show-buffer"});
     ASSERT_EQ(buffer.ExitStatus, 0) << buffer.Errors;
     const std::vector<std::string> lines = Lines(buffer.Output);
-    // 6 rows of header and titles, 2 for each of the seven filled slots.
-    ASSERT_EQ(lines.size(), 22u) << buffer.Output;
+    // 6 rows of header and titles, 2 for each filled slot.
+    const int rows = static_cast<int>(quendle::rows::ReportRowsWith(0));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(rows) + 2) << buffer.Output;
     EXPECT_EQ(lines.front(), "[code]");
     EXPECT_EQ(lines.back(), "[/code]");
-    for (int row = 0; row < 20; ++row) {
+    for (int row = 0; row < rows; ++row) {
         SCOPED_TRACE(row);
         const std::string& line = lines[static_cast<std::size_t>(row + 1)];
         EXPECT_EQ(SplitCharacters(line).size(), 90u);  // trailing spaces included
@@ -169,7 +172,7 @@ TEST_F(CommandsTest, SaveWritesAFileThatViewShowsUnderTheBanner) {
 TEST_F(CommandsTest, TheExitBoxShowsItsFocusAsTheFileListDoes) {
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell("echo done:$?; read line")) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     const std::vector<std::string> results = session.Screen();
 
     // The list of the open dialog: ".." first, then the two screen files; Down gives the
@@ -326,7 +329,7 @@ TEST_F(CommandsTest, ExitAsksAndOnlyYesLeaves) {
     TmuxSession session;
     // The shell stays until a line is typed, so its report can be read.
     ASSERT_TRUE(session.StartQuendleInShell("echo done:$?; read line")) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     const std::vector<std::string> results = session.Screen();
     const std::string question = "Confirm exit the program ?";
 
@@ -341,7 +344,7 @@ TEST_F(CommandsTest, ExitAsksAndOnlyYesLeaves) {
     ASSERT_TRUE(session.SendKeys({"y"}));
     ASSERT_TRUE(session.WaitForText("done:0")) << Dump(session);
     EXPECT_TRUE(session.CursorVisible());
-    EXPECT_FALSE(session.ScreenContains(EmptyLabel));  // the bench's screen is gone
+    EXPECT_FALSE(session.ScreenContains("Morvik / MMX"));  // the bench's screen is gone
     ASSERT_TRUE(session.SendKeys({"Enter"}));
     ASSERT_TRUE(session.WaitForExit()) << Dump(session);
     EXPECT_EQ(session.PaneDeadStatus(), 0);

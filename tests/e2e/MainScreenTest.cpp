@@ -7,16 +7,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
+#include <vector>
 #include <regex>
 #include <sstream>
 
+#include "tests/SlotTableRows.h"
 #include "tests/e2e/TmuxSession.h"
 
 namespace e2e {
 namespace {
 
-constexpr int LastSlotRow = 36;
+// Where a pass ends: the last slot's row, with its label as the table has it.
+constexpr int LastSlotRow = quendle::SlotRow(quendle::SlotCount);
+std::string LastLabel() { return quendle::rows::Label(quendle::SlotCount); }
 const std::string EmptyLabel = "Here can be your advertisement";
 
 // Terminal colour numbers (red 1, green 2, blue 4, bright + 8) of the console's attributes.
@@ -56,7 +59,7 @@ std::string CpuFlags() {
     return {};
 }
 
-bool HasFlags(const std::string& flags, std::initializer_list<const char*> wanted) {
+bool HasFlags(const std::string& flags, const std::vector<const char*>& wanted) {
     for (const char* flag : wanted)
         if (flags.find(std::string(" ") + flag + " ") == std::string::npos) return false;
     return true;
@@ -68,7 +71,7 @@ protected:
         ASSERT_FALSE(TmuxVersion().empty()) << "the end-to-end tests need tmux (apt-get install tmux)";
         // C.UTF-8 has no thousands separator, so the counts keep the initial ".".
         ASSERT_TRUE(session.Start({"env", "LC_ALL=C.UTF-8", QuendleBinary()})) << session.LastError();
-        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     }
     void TearDown() override {
         if (!session.PaneDead()) {
@@ -173,37 +176,42 @@ TEST_F(MainScreenTest, TheTwoTimedSlotsShowFourGroupedCounts) {
         }
 }
 
-// Slots 3 to 7: label, size and four counts, or N/A where this machine lacks what the
-// routine needs (the kernel lists an AVX flag only where it saves the registers); the
-// slots after them stay free.
-TEST_F(MainScreenTest, SlotsThreeToSevenShowTheirLabelsSizesAndCountsOrNA) {
+// The kernel's flags of the instruction set a routine needs (an AVX flag only where it
+// saves the registers).
+std::vector<const char*> FlagsOf(quendle::InstructionSet set) {
+    using quendle::InstructionSet;
+    switch (set) {
+    case InstructionSet::None: return {};
+    case InstructionSet::Mmx: return {"mmx"};
+    case InstructionSet::Sse2: return {"sse2"};
+    case InstructionSet::Sse41: return {"sse4_1"};
+    case InstructionSet::Avx2: return {"avx2"};
+    case InstructionSet::Avx512Bw: return {"avx512f", "avx512bw"};
+    }
+    return {"no such flag"};
+}
+
+// Every slot from 3 on as the table has it: a routine's label, size and four counts, or
+// N/A where this machine lacks what the routine needs; a free slot's label, size 0 and
+// nothing more.
+TEST_F(MainScreenTest, SlotsFromThreeOnShowTheirLabelsSizesAndCountsOrNA) {
     const std::string flags = CpuFlags();
     ASSERT_FALSE(flags.empty());
     int level = 0;
     for (const char* f : {"mmx", "sse", "sse2", "pni", "ssse3", "sse4_1", "sse4_2"}) level += HasFlags(flags, {f});
-    struct Slot {
-        int slot;
-        std::string label;
-        int requiredLevel;
-        bool usable;
-    };
-    const Slot slots[] = {
-        {3, "Quendle / SSE2 unpack", 3, HasFlags(flags, {"sse2"})},
-        {4, "Quendle / SSE4.1", 6, HasFlags(flags, {"sse4_1"})},
-        {5, "Quendle / AVX2", 7, HasFlags(flags, {"avx2"})},
-        {6, "Quendle / AVX-512BW", 7, HasFlags(flags, {"avx512f", "avx512bw"})},
-        {7, "Quendle / x86 scalar", 1, true},
-    };
     const std::regex grouped(R"(\d{1,3}(\.\d{3})* *)");
-    for (const Slot& s : slots) {
-        const int row = 4 + 2 * s.slot;
-        SCOPED_TRACE(s.label);
-        EXPECT_EQ(session.Cells(4, row, 31), s.label + std::string(31 - s.label.size(), ' '));
+    for (int slot = 3; slot <= quendle::SlotCount; ++slot) {
+        if (quendle::rows::IsFree(slot)) continue;
+        const quendle::BenchSlot& s = quendle::rows::Slot(slot);
+        const int row = 4 + 2 * slot;
+        SCOPED_TRACE(s.Label);
+        EXPECT_EQ(session.Cells(4, row, 31), quendle::rows::LabelField(slot));
         const std::string size = session.Cells(37, row, 8);
         EXPECT_TRUE(std::regex_match(size, std::regex("[1-9][0-9]* *"))) << "'" << size << "'";
+        const bool usable = HasFlags(flags, FlagsOf(s.Feature)) && level >= s.RequiredLevel;
         for (int column : {47, 58, 69, 80}) {
             const std::string result = session.Cells(column, row, 9);
-            if (s.usable && level >= s.requiredLevel) {
+            if (usable) {
                 EXPECT_TRUE(std::regex_match(result, grouped)) << column << ": '" << result << "'";
                 EXPECT_NE(result.substr(0, 2), "0 ") << column;
             } else {
@@ -211,7 +219,8 @@ TEST_F(MainScreenTest, SlotsThreeToSevenShowTheirLabelsSizesAndCountsOrNA) {
             }
         }
     }
-    for (int slot = 8; slot <= 16; ++slot) {
+    for (int slot = 3; slot <= quendle::SlotCount; ++slot) {
+        if (!quendle::rows::IsFree(slot)) continue;
         const int row = 4 + 2 * slot;
         EXPECT_EQ(session.Cells(4, row, 31), EmptyLabel + " ") << slot;
         EXPECT_EQ(session.Cells(37, row, 8), "0       ") << slot;
@@ -226,16 +235,16 @@ TEST(ScreenFilesBesideTheBinary, HelpAndInfoAreFoundWhereTheRunCommandStartsTheB
     // reaches the shell as an argument, never as part of its script.
     ASSERT_TRUE(session.Start({"sh", "-c", "cd \"$1\" && exec \"$0\"", QuendleBinary(), QuendleBinaryFolder()}))
         << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"i"}));
     // The shipped screens' titles; the main screen has neither.
     EXPECT_TRUE(session.WaitForText("[ New Quendle Ver. 1.30 - Info ]")) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"F1"}));  // ends the info screen, is no command
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"F1"}));
     EXPECT_TRUE(session.WaitForText("[ New Quendle Ver. 1.30 - Help ]")) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"Escape"}));
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     ASSERT_TRUE(session.Quit());
     EXPECT_EQ(session.PaneDeadStatus(), 0);
 }
@@ -259,27 +268,27 @@ TEST(ScreenFilesBesideTheBinary, AreFoundWhenTheBenchStartsInAnotherFolder) {
     ASSERT_NE(session.WorkingFolder(), QuendleBinaryFolder());
     ASSERT_FALSE(std::ifstream(session.WorkingFolder() + "/TESTINFO.POP").good());
     ASSERT_TRUE(session.Start({QuendleBinary()})) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
 
     ASSERT_TRUE(session.SendKeys({"i"}));
     EXPECT_TRUE(session.WaitForText("[ New Quendle Ver. 1.30 - Info ]")) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"Escape"}));
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"h"}));
     EXPECT_TRUE(session.WaitForCells(0, 0, ownHelp)) << Dump(session);
     EXPECT_FALSE(session.ScreenContains("[ New Quendle Ver. 1.30 - Help ]"));
     ASSERT_TRUE(session.SendKeys({"Escape"}));
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
 
     // Without it, the help screen beside the bench.
     ASSERT_TRUE(session.Quit());
     TmuxSession elsewhere;
     ASSERT_TRUE(elsewhere.Start({QuendleBinary()})) << elsewhere.LastError();
-    ASSERT_TRUE(elsewhere.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(elsewhere);
+    ASSERT_TRUE(elsewhere.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(elsewhere);
     ASSERT_TRUE(elsewhere.SendKeys({"H"}));
     EXPECT_TRUE(elsewhere.WaitForText("[ New Quendle Ver. 1.30 - Help ]")) << Dump(elsewhere);
     ASSERT_TRUE(elsewhere.SendKeys({"x"}));
-    ASSERT_TRUE(elsewhere.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(elsewhere);
+    ASSERT_TRUE(elsewhere.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(elsewhere);
     ASSERT_TRUE(elsewhere.Quit());
     EXPECT_EQ(elsewhere.PaneDeadStatus(), 0);
 }
@@ -296,11 +305,11 @@ TEST(ScreenFilesBesideTheBinary, AreFoundBesideABenchWhosePathIsLong) {
     std::filesystem::copy_file(QuendleBinary(), folder / "quendle");
     std::filesystem::copy_file(std::filesystem::path(QuendleBinaryFolder()) / "TESTHELP.POP", folder / "TESTHELP.POP");
     ASSERT_TRUE(session.Start({(folder / "quendle").string()})) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"h"}));
     EXPECT_TRUE(session.WaitForText("[ New Quendle Ver. 1.30 - Help ]")) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"Escape"}));
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     ASSERT_TRUE(session.Quit());
     EXPECT_EQ(session.PaneDeadStatus(), 0);
 }
@@ -311,7 +320,7 @@ TEST(TerminalSize, StaleColumnsAndLinesAreNotBelieved) {
     ASSERT_FALSE(TmuxVersion().empty()) << "the end-to-end tests need tmux (apt-get install tmux)";
     TmuxSession session({90, 40, "tmux-256color", {"COLUMNS=40", "LINES=10"}});
     ASSERT_TRUE(session.Start({QuendleBinary()})) << session.LastError();
-    EXPECT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    EXPECT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     EXPECT_FALSE(session.ScreenContains("needs a terminal")) << Dump(session);
     ASSERT_TRUE(session.Quit());
     EXPECT_EQ(session.PaneDeadStatus(), 0);

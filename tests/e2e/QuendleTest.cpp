@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/SlotTableRows.h"
 #include "tests/e2e/TmuxSession.h"
 
 namespace e2e {
@@ -19,8 +20,9 @@ namespace {
 const std::string Title = "New Quendle Ver. 1.30 // Conversion of a string byte to word byte";
 const std::string EmptyLabel = "Here can be your advertisement";
 const std::string NoTerminalMessage = "quendle: standard input and output must be a terminal (90 x 40 or larger)\n";
-constexpr int LastSlotRow = 36;
-constexpr int SlotRow8 = 20;
+// Where a pass ends: the last slot's row, with its label as the table has it.
+constexpr int LastSlotRow = quendle::SlotRow(quendle::SlotCount);
+std::string LastLabel() { return quendle::rows::Label(quendle::SlotCount); }
 
 
 class QuendleTest : public ::testing::Test {
@@ -33,7 +35,7 @@ protected:
     // Started and through its first pass: the last slot row is written.
     void StartAndWaitForPass(TmuxSession& session) {
         ASSERT_TRUE(session.StartQuendle()) << session.LastError();
-        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     }
 
 };
@@ -113,16 +115,14 @@ TEST_F(QuendleTest, ShowsItsTitleInTheTerminalTitle) {
 TEST_F(QuendleTest, WritesTheSixteenSlotRowsAtTheirCells) {
     TmuxSession session;
     StartAndWaitForPass(session);
-    const char* const labels[] = {"Morvik / MMX",     "Dellan / SSE2",       "Quendle / SSE2 unpack",
-                                  "Quendle / SSE4.1", "Quendle / AVX2",      "Quendle / AVX-512BW",
-                                  "Quendle / x86 scalar"};
+    EXPECT_EQ(session.Cells(4, 6, 13), "Morvik / MMX ");
+    EXPECT_EQ(session.Cells(4, 8, 14), "Dellan / SSE2 ");
     for (int slot = 1; slot <= 16; ++slot) {
         const int row = 4 + 2 * slot;
         SCOPED_TRACE("slot " + std::to_string(slot));
         const std::string size = session.Cells(37, row, 8);
-        if (slot <= 7) {
-            const std::string label = labels[slot - 1];
-            EXPECT_EQ(session.Cells(4, row, 31), label + std::string(31 - label.size(), ' '));
+        EXPECT_EQ(session.Cells(4, row, 31), quendle::rows::LabelField(slot));
+        if (!quendle::rows::IsFree(slot)) {
             EXPECT_TRUE(size[0] >= '1' && size[0] <= '9') << size;
         } else {
             EXPECT_EQ(session.Cells(4, row, 30), EmptyLabel);
@@ -139,7 +139,7 @@ TEST_F(QuendleTest, WritesTheSixteenSlotRowsAtTheirCells) {
 TEST_F(QuendleTest, EscEndsWithCodeZeroAndHandsBackAWorkingTerminal) {
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"Escape"}));
     ExpectTerminalRestored(session, 0);
 }
@@ -249,13 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Terminals, QuendleEightColours, ::testing::Values("xter
 TEST_F(QuendleTest, ATooSmallTerminalShowsWhatFitsAndTheSizeNeededUntilItGrows) {
     TmuxSession session({80, 30, "tmux-256color", {}});
     ASSERT_TRUE(session.StartQuendle()) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, 28, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, quendle::SlotRow(12), quendle::rows::Label(12))) << Dump(session);
     EXPECT_NE(session.Screen()[29].find("needs a terminal of 90 x 40"), std::string::npos);
     EXPECT_EQ(session.Cells(0, 0, 1), "┌");
     ASSERT_TRUE(session.Resize(90, 40));
     ASSERT_TRUE(session.WaitForCells(89, 39, "┘")) << Dump(session);
     EXPECT_FALSE(session.ScreenContains("needs a terminal"));
-    EXPECT_EQ(session.Cells(4, LastSlotRow, 30), EmptyLabel);
+    EXPECT_EQ(session.Cells(4, LastSlotRow, 31), quendle::rows::LabelField(quendle::SlotCount));
     ASSERT_TRUE(session.Quit()) << Dump(session);
     EXPECT_EQ(session.PaneDeadStatus(), 0);
 }
@@ -371,7 +371,7 @@ TEST_P(QuendleSignals, RestoreTheTerminalAndEndByTheSignal) {
     const SignalCase& c = GetParam();
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     const int bench = BenchProcess(session);
     ASSERT_GT(bench, 0);
     // What the bench changed, and the signal must undo.
@@ -414,7 +414,7 @@ TEST_F(QuendleTest, ASignalRightAfterStartRestoresTheTerminal) {
 // The bench started in the shell around it, its first pass over and the next one running.
 void StartInShellAndPass(TmuxSession& session, int* benchOut = nullptr) {
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     const int bench = BenchProcess(session);
     ASSERT_GT(bench, 0);
     StartPass(session, bench);
@@ -445,7 +445,7 @@ TEST_F(QuendleTest, EscTypedAheadOfAKeyDuringAPassEndsTheBench) {
     ASSERT_TRUE(alt.SendKeys({"M-h"}));
     EXPECT_TRUE(alt.WaitForText("[ New Quendle Ver. 1.30 - Help ]")) << Dump(alt);
     ASSERT_TRUE(alt.SendKeys({"x"}));
-    ASSERT_TRUE(alt.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(alt);
+    ASSERT_TRUE(alt.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(alt);
     ASSERT_TRUE(alt.SendKeys({"Escape"}));
     ExpectTerminalRestored(alt, 0);
 }
@@ -453,7 +453,7 @@ TEST_F(QuendleTest, EscTypedAheadOfAKeyDuringAPassEndsTheBench) {
 TEST_F(QuendleTest, CtrlCEndsTheProgramAsAnInterrupt) {
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"C-c"}));
     ExpectTerminalRestored(session, 128 + SIGINT);
 }
@@ -474,7 +474,7 @@ TEST_P(QuendleSignalKeys, EndTheProgramWithTheTerminalRestored) {
     const SignalKeyCase& c = GetParam();
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     const int bench = BenchProcess(session);
     ASSERT_GT(bench, 0);
     if (c.When == Moment::DuringPass) {
@@ -495,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuendleSignalKeys,
 TEST_F(QuendleTest, SIGXFSZLeavesTheBenchRunning) {
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     const std::vector<std::string> results = session.Screen();
     const int bench = BenchProcess(session);
     ASSERT_GT(bench, 0);
@@ -515,7 +515,7 @@ TEST_F(QuendleTest, ASaveOverTheFileSizeLimitLeavesTheBenchRunning) {
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle + "; ulimit -f 4", ShellAfterQuendle))
         << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     const std::vector<std::string> results = session.Screen();
     ASSERT_TRUE(session.SendKeys({"s"}));
     ASSERT_TRUE(session.WaitForText("Save a Screen File to Disk")) << Dump(session);
@@ -547,7 +547,7 @@ TEST_P(QuendleSuspend, CtrlZHandsTheTerminalBackAndFgRedrawsTheWholeScreen) {
     const SuspendCase& c = GetParam();
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterStop)) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     const std::vector<std::string> results = session.Screen();
     const std::string before = FileText(session.WorkingFolder() + "/modes.before");
     const int bench = BenchProcess(session);
@@ -575,7 +575,7 @@ TEST_P(QuendleSuspend, CtrlZHandsTheTerminalBackAndFgRedrawsTheWholeScreen) {
     if (c.When == Moment::WaitingForKeys) {
         ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Screen() == results; })) << Dump(session);
     } else {
-        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+        ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
         ASSERT_TRUE(TmuxSession::WaitUntil([&] { return session.Cells(80, 8, 1) != " "; })) << Dump(session);
         ASSERT_TRUE(TmuxSession::WaitUntil([&] { return WithoutResults(session.Screen()) == WithoutResults(results); }))
             << Dump(session);
@@ -639,7 +639,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuendleModifiedKeys,
 TEST_F(QuendleTest, AltEShowsTheExitQuestion) {
     TmuxSession session;
     ASSERT_TRUE(session.StartQuendleInShell(ShellBeforeQuendle, ShellAfterQuendle)) << session.LastError();
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
     ASSERT_TRUE(session.SendKeys({"M-e"}));
     ASSERT_TRUE(session.WaitForText("Confirm exit the program ?")) << Dump(session);
     EXPECT_FALSE(session.ScreenContains("done:", true));
@@ -719,11 +719,11 @@ TEST_F(QuendleTest, ARoutineThatCrashesIsToldOfInABoxAndTheBenchGoesOn) {
     EXPECT_TRUE(session.ScreenContains("It is left out of the table.")) << Dump(session);
     EXPECT_FALSE(session.ScreenContains("quendle:")) << "no standard-error prefix in a box";
     ASSERT_TRUE(session.SendKeys({"Enter"}));
-    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, EmptyLabel)) << Dump(session);
-    EXPECT_EQ(session.Cells(4, SlotRow8, 12), "Test / right");
-    const std::string count = session.Cells(47, SlotRow8, 9);
+    ASSERT_TRUE(session.WaitForCells(4, LastSlotRow, LastLabel())) << Dump(session);
+    EXPECT_EQ(session.Cells(4, quendle::rows::FreeRow(0), 12), "Test / right");
+    const std::string count = session.Cells(47, quendle::rows::FreeRow(0), 9);
     EXPECT_NE(count.find_first_of("0123456789"), std::string::npos) << Dump(session);
-    EXPECT_EQ(session.Cells(4, SlotRow8 + 2, 30), EmptyLabel);
+    EXPECT_EQ(session.Cells(4, quendle::rows::FreeRow(1), 30), EmptyLabel);
     EXPECT_FALSE(session.ScreenContains("write_to_null"));
     ASSERT_TRUE(session.Quit()) << Dump(session);
     EXPECT_EQ(session.PaneDeadStatus(), 0);

@@ -12,6 +12,7 @@
 #include "app/Compare.h"
 #include "app/PrintableText.h"
 #include "platform/testdouble/TestDouble.h"
+#include "tests/TextAndBytes.h"
 
 namespace {
 
@@ -79,18 +80,8 @@ void Store(const std::string& name, const std::string& text) {
     testdouble::Get().Files[name].Bytes.assign(text.begin(), text.end());
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::size_t Characters(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char byte : text) count += (byte & 0xC0) != 0x80;
-    return count;
-}
+using testtext::Characters;
+using testtext::Lines;
 
 // A table row by its number: the line that starts "  07  ".
 std::string Row(const std::string& text, int number) {

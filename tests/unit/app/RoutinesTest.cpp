@@ -14,10 +14,15 @@
 #include "platform/testdouble/TestDouble.h"
 #include "screen/Console.h"
 #include "tests/routines/BrokenRoutines.h"
+#include "tests/SlotTableRows.h"
 
 namespace {
 
 using namespace quendle;
+using rows::Free;
+using rows::FreeRow;
+
+const BenchSlot& PassSlot(int number) { return PassSlotTable[static_cast<std::size_t>(number - 1)]; }
 
 void Right(std::uint16_t* destination, const std::uint8_t* source, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) destination[i] = source[i];
@@ -250,25 +255,27 @@ TEST_F(Routines, ThoseThatReturnTakeTheFreeSlotsInOrderAndTheOthersAreToldAndLef
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0], "lib.so:plain crashed when called (signal 11)");
     EXPECT_EQ(told[1], "lib.so:right did not return within 5 s (it hangs)");
-    EXPECT_STREQ(PassSlotTable[7].Label, "Mine / right");
-    EXPECT_STREQ(PassSlotTable[8].Label, "lib.so / wrong");
-    EXPECT_STREQ(PassSlotTable[9].Label, "lib.so / avx2");
-    EXPECT_STREQ(PassSlotTable[10].Label, "Here can be your advertisement");
-    EXPECT_EQ(PassSlotTable[10].Code, nullptr);
-    ASSERT_NE(RoutineInSlot(9), nullptr);
-    EXPECT_STREQ(RoutineInSlot(9)->Symbol.data(), "wrong");
+    EXPECT_STREQ(PassSlot(Free(0)).Label, "Mine / right");
+    EXPECT_STREQ(PassSlot(Free(1)).Label, "lib.so / wrong");
+    EXPECT_STREQ(PassSlot(Free(2)).Label, "lib.so / avx2");
+    EXPECT_STREQ(PassSlot(Free(3)).Label, "Here can be your advertisement");
+    EXPECT_EQ(PassSlot(Free(3)).Code, nullptr);
+    ASSERT_NE(RoutineInSlot(Free(1)), nullptr);
+    EXPECT_STREQ(RoutineInSlot(Free(1))->Symbol.data(), "wrong");
     EXPECT_EQ(RoutineInSlot(1), nullptr);
-    EXPECT_EQ(RoutineInSlot(11), nullptr);
+    EXPECT_EQ(RoutineInSlot(Free(3)), nullptr);
 }
 
 std::string Text(int column, int row, int count) { return testdouble::Text(column, row, count); }
 
 TEST_F(Routines, OneThatBreaksTheConventionOrItsBufferOrTakesTooLongIsNamedAndKeptOut) {
-    // Nine routines at most a run: the broken ones eight at a time, and a right one after them.
+    // As many routines a run as there are free slots: the broken ones all but one at a
+    // time, and a right one after them.
     const std::size_t count = std::size(BrokenRoutines);
-    for (std::size_t first = 0; first < count; first += 8) {
+    const std::size_t batch = UserSlotCount - 1;
+    for (std::size_t first = 0; first < count; first += batch) {
         std::vector<std::string> specs;
-        for (std::size_t i = first; i < count && i < first + 8; ++i)
+        for (std::size_t i = first; i < count && i < first + batch; ++i)
             specs.push_back(std::string("lib.so:") + BrokenRoutines[i].Symbol);
         specs.push_back("lib.so:right");
         std::vector<const char*> arguments;
@@ -277,14 +284,14 @@ TEST_F(Routines, OneThatBreaksTheConventionOrItsBufferOrTakesTooLongIsNamedAndKe
         told.clear();
         AdmitRoutines(Tell);
         ASSERT_EQ(told.size(), specs.size() - 1);
-        for (std::size_t i = first; i < count && i < first + 8; ++i) {
+        for (std::size_t i = first; i < count && i < first + batch; ++i) {
             const std::string& line = told[i - first];
             const std::string name = std::string("lib.so:") + BrokenRoutines[i].Symbol + " ";
             EXPECT_EQ(line.rfind(name, 0), 0u) << line;
             EXPECT_NE(line.find(BrokenRoutines[i].What), std::string::npos) << line;
         }
-        EXPECT_STREQ(PassSlotTable[7].Label, "Mine / right") << "only the right one takes a slot";
-        EXPECT_EQ(PassSlotTable[8].Code, nullptr);
+        EXPECT_STREQ(PassSlot(Free(0)).Label, "Mine / right") << "only the right one takes a slot";
+        EXPECT_EQ(PassSlot(Free(1)).Code, nullptr);
     }
 }
 
@@ -306,10 +313,10 @@ TEST_F(Routines, OneWhoseCallTakesLongerThanTheLimitIsKeptOutWithItsTime) {
         testdouble::Get().PerformanceStep = 1000;
         if (c.Told == nullptr) {
             EXPECT_TRUE(told.empty());
-            EXPECT_STREQ(PassSlotTable[7].Label, "Mine / right");
+            EXPECT_STREQ(PassSlot(Free(0)).Label, "Mine / right");
         } else {
             EXPECT_EQ(told, std::vector<std::string>{c.Told});
-            EXPECT_EQ(PassSlotTable[7].Code, nullptr);
+            EXPECT_EQ(PassSlot(Free(0)).Code, nullptr);
         }
     }
 }
@@ -345,21 +352,20 @@ TEST_F(Routines, APassMeasuresTheRightOneAndShowsBadBoyAndNotAvailable) {
     SetupConsole();
     LoadScreenGeometry(WholeScreenHeader);
     PrepareNumberFormat();
-    ReportRowCount = ReportRowsAtStart;
     AdmitRoutines(TellOnStandardError);
     RunBenchmarkPass();
-    EXPECT_EQ(Text(4, SlotRow(8), 12), "Mine / right");
-    EXPECT_EQ(Text(37, SlotRow(8), 3), "   ") << "no size known: blank";
-    EXPECT_EQ(Text(37, SlotRow(9), 3), "42 ");
+    EXPECT_EQ(Text(4, FreeRow(0), 12), "Mine / right");
+    EXPECT_EQ(Text(37, FreeRow(0), 3), "   ") << "no size known: blank";
+    EXPECT_EQ(Text(37, FreeRow(1), 3), "42 ");
     for (int k = 1; k <= 4; ++k) {
-        const std::string count = Text(36 + 11 * k, SlotRow(8), 10);
+        const std::string count = Text(36 + 11 * k, FreeRow(0), 10);
         EXPECT_NE(count.find_first_of("0123456789"), std::string::npos) << count;
         EXPECT_EQ(count.find_first_not_of("0123456789, "), std::string::npos) << count;
-        EXPECT_EQ(Text(36 + 11 * k, SlotRow(9), 8), "Bad Boy ");
-        EXPECT_EQ(Text(36 + 11 * k, SlotRow(10), 4), "N/A ");
+        EXPECT_EQ(Text(36 + 11 * k, FreeRow(1), 8), "Bad Boy ");
+        EXPECT_EQ(Text(36 + 11 * k, FreeRow(2), 4), "N/A ");
     }
-    EXPECT_EQ(Text(4, SlotRow(11), 30), "Here can be your advertisement");
-    EXPECT_EQ(ReportRowCount, 6u + 2 * 10);
+    EXPECT_EQ(Text(4, FreeRow(3), 30), "Here can be your advertisement");
+    EXPECT_EQ(ReportRowCount, rows::ReportRowsWith(3));
 }
 
 TEST_F(Routines, TheTargetIsMarkedBeforeEveryTimingSoOneThatWritesNothingIsABadBoy) {
@@ -370,7 +376,7 @@ TEST_F(Routines, TheTargetIsMarkedBeforeEveryTimingSoOneThatWritesNothingIsABadB
     PrepareNumberFormat();
     AdmitRoutines(Tell);
     RunBenchmarkPass();
-    for (int k = 1; k <= 4; ++k) EXPECT_EQ(Text(36 + 11 * k, SlotRow(9), 8), "Bad Boy ") << k;
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(Text(36 + 11 * k, FreeRow(1), 8), "Bad Boy ") << k;
 }
 
 std::uint16_t X87ControlWord() {
@@ -396,8 +402,8 @@ TEST_F(Routines, TheHarnessSurvivesOneThatBreaksEveryRuleOnlyFromItsSecondCall) 
     const std::uint16_t x87 = X87ControlWord();
     RunBenchmarkPass();
     for (int k = 1; k <= 4; ++k) {
-        EXPECT_EQ(Text(36 + 11 * k, SlotRow(8), 8), "Bad Boy ") << k;
-        const std::string count = Text(36 + 11 * k, SlotRow(9), 10);
+        EXPECT_EQ(Text(36 + 11 * k, FreeRow(0), 8), "Bad Boy ") << k;
+        const std::string count = Text(36 + 11 * k, FreeRow(1), 10);
         EXPECT_NE(count.find_first_of("123456789"), std::string::npos) << "the next one is measured: " << count;
     }
     EXPECT_EQ(Mxcsr() & 0xFFC0, mxcsr & 0xFFC0);
@@ -406,7 +412,7 @@ TEST_F(Routines, TheHarnessSurvivesOneThatBreaksEveryRuleOnlyFromItsSecondCall) 
     EXPECT_TRUE(1.0 / zero > 1e300) << "no floating-point trap after it";
 }
 
-TEST_F(Routines, TheCommandLineTakesNineAtMostAndOnlyWithAPass) {
+TEST_F(Routines, TheCommandLineTakesOneForEachFreeSlotAtMostAndOnlyWithAPass) {
     struct Case {
         std::vector<const char*> Arguments;
         RunMode Mode;
@@ -428,25 +434,42 @@ TEST_F(Routines, TheCommandLineTakesNineAtMostAndOnlyWithAPass) {
             EXPECT_EQ(line.RoutineCount, c.Routines) << c.Arguments[1];
         }
     }
-    std::vector<const char*> nine{"quendle"}, ten{"quendle"};
-    for (int i = 0; i < 9; ++i) nine.insert(nine.end(), {"--routine", "a:x"});
-    ten = nine;
-    ten.insert(ten.end(), {"--routine", "a:x"});
-    const CommandLine nineLine = ParseCommandLine(static_cast<int>(nine.size()), nine.data());
-    EXPECT_EQ(nineLine.Mode, RunMode::Interactive);
-    EXPECT_EQ(nineLine.RoutineCount, 9);
-    const CommandLine tenLine = ParseCommandLine(static_cast<int>(ten.size()), ten.data());
-    ASSERT_EQ(tenLine.Mode, RunMode::Refused);
-    EXPECT_STREQ(tenLine.Refusal, "quendle: 10 routines for the 9 free slots of the table (see quendle --help)");
+    std::vector<const char*> all{"quendle"}, more{"quendle"};
+    for (int i = 0; i < UserSlotCount; ++i) all.insert(all.end(), {"--routine", "a:x"});
+    more = all;
+    more.insert(more.end(), {"--routine", "a:x"});
+    const CommandLine allLine = ParseCommandLine(static_cast<int>(all.size()), all.data());
+    EXPECT_EQ(allLine.Mode, RunMode::Interactive);
+    EXPECT_EQ(allLine.RoutineCount, UserSlotCount);
+    const CommandLine moreLine = ParseCommandLine(static_cast<int>(more.size()), more.data());
+    ASSERT_EQ(moreLine.Mode, RunMode::Refused);
+    EXPECT_EQ(std::string(moreLine.Refusal), "quendle: " + std::to_string(UserSlotCount + 1) + " routines for the " +
+                                                 std::to_string(UserSlotCount) +
+                                                 " free slots of the table (see quendle --help)");
 }
 
-TEST(UserSlots, TheFreeSlotsAreTheNineEmptyRowsOfTheTableAndTheLevelsAreTheBuiltInOnes) {
+// One routine for each free slot: every one is placed, in order, none left out without a
+// word (one more the command line refuses, above).
+TEST_F(Routines, AsManyAsThereAreFreeSlotsTakeThemAll) {
+    std::vector<const char*> specs(static_cast<std::size_t>(UserSlotCount), "lib.so:right");
+    ASSERT_EQ(Load(specs), 0);
+    AdmitRoutines(Tell);
+    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(LoadedRoutineCount, UserSlotCount);
+    for (int i = 0; i < UserSlotCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(LoadedRoutines[static_cast<std::size_t>(i)].Slot, Free(i));
+        EXPECT_STREQ(PassSlot(Free(i)).Label, "Mine / right");
+    }
+    for (const BenchSlot& slot : PassSlotTable) EXPECT_NE(slot.Code, nullptr) << "no slot left free";
+}
+
+TEST(UserSlots, TheFreeSlotsAreTheEmptyRowsOfTheTableAndTheLevelsAreTheBuiltInOnes) {
     int free = 0;
     for (const BenchSlot& slot : SlotTable) free += slot.Code == nullptr;
     EXPECT_EQ(free, UserSlotCount);
-    EXPECT_EQ(FreeSlotNumber(0), 8);
-    EXPECT_EQ(FreeSlotNumber(8), 16);
-    EXPECT_EQ(FreeSlotNumber(9), 0);
+    for (int i = 0; i < UserSlotCount; ++i) EXPECT_EQ(SlotTable[static_cast<std::size_t>(Free(i) - 1)].Code, nullptr);
+    EXPECT_EQ(FreeSlotNumber(UserSlotCount), 0);
     for (const BenchSlot& slot : SlotTable)
         if (slot.Code != nullptr) {
             EXPECT_EQ(RequiredLevelOf(slot.Feature), slot.RequiredLevel) << slot.Label;

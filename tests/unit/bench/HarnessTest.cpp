@@ -13,6 +13,7 @@
 #include "bench/TimedEntries.h"
 #include "platform/testdouble/TestDouble.h"
 #include "screen/Console.h"
+#include "tests/SlotTableRows.h"
 
 // Test routines inside the real harness code (KnownRoutines.S).
 extern "C" {
@@ -98,14 +99,22 @@ TEST_F(Harness, WithoutItsInstructionSetASlotRunsNothing) {
         EXPECT_EQ(ConversionTarget[0], 0x3C);
         EXPECT_EQ(ConversionTarget[sizeof ConversionTarget - 1], 0x3C);
     }
-    EXPECT_EQ(refused, 6);
+    EXPECT_GE(refused, 2) << "slots 1 and 2 at least";
 
-    // The scalar routine needs nothing beyond the level of the harness's own instructions.
-    UsableInstructionSets = BitOf(InstructionSet::None);
-    CpuLevel = 1;
-    std::uint32_t cell = 0;
-    EXPECT_EQ(SlotTable[6].Entry(&cell), StatusMeasured);
-    EXPECT_GT(cell, 0u);
+    // A routine of no instruction set needs nothing beyond its level, that of the
+    // harness's own instructions.
+    int plain = 0;
+    for (const BenchSlot& slot : SlotTable) {
+        if (slot.Code == nullptr || slot.Feature != InstructionSet::None) continue;
+        SCOPED_TRACE(slot.Label);
+        ++plain;
+        UsableInstructionSets = BitOf(InstructionSet::None);
+        CpuLevel = slot.RequiredLevel;
+        std::uint32_t cell = 0;
+        EXPECT_EQ(slot.Entry(&cell), StatusMeasured);
+        EXPECT_GT(cell, 0u);
+    }
+    EXPECT_GE(plain, 1) << "the scalar routine";
 }
 
 TEST_F(Harness, MeasuresFromTheRequiredLevelUpAndLeavesNormalPriority) {
@@ -271,7 +280,6 @@ protected:
         SetupConsole();
         LoadScreenGeometry(WholeScreenHeader);
         PrepareNumberFormat();
-        ReportRowCount = ReportRowsAtStart;
     }
     static bool IsCount(const std::string& field) {
         const auto end = field.find(' ');
@@ -290,33 +298,38 @@ TEST_F(PassOverSlotTable, WritesFourResultsForEveryTimedSlot) {
     struct Case {
         std::uint16_t level;
         InstructionSetBits sets;  // as far as this machine has them
-        const char* measured;     // slots 1 to 7: x measured, - N/A
+        const char* firstTwo;     // slots 1 and 2: x measured, - N/A
     };
     const Case cases[] = {
-        {0, Every, "-------"},
-        {1, Every, "x-----x"},
-        {2, Every, "x-----x"},
-        {3, Every, "xxx---x"},
-        {6, Every, "xxxx--x"},
-        {7, Every, "xxxxxxx"},
-        {7, sse2Era, "xxx---x"},
-        {7, BitOf(InstructionSet::None), "------x"},
+        {0, Every, "--"},
+        {1, Every, "x-"},
+        {2, Every, "x-"},
+        {3, Every, "xx"},
+        {6, Every, "xx"},
+        {7, Every, "xx"},
+        {7, sse2Era, "xx"},
+        {7, BitOf(InstructionSet::None), "--"},
     };
-    const char* labels[] = {"Morvik / MMX", "Dellan / SSE2", "Quendle / SSE2 unpack", "Quendle / SSE4.1",
-                            "Quendle / AVX2", "Quendle / AVX-512BW", "Quendle / x86 scalar"};
     for (const auto& c : cases) {
-        SCOPED_TRACE("level " + std::to_string(c.level) + ", slots " + c.measured);
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", slots 1 and 2 " + c.firstTwo);
         Prepare();
         CpuLevel = c.level;
         UsableInstructionSets = c.sets & machine;
         RunBenchmarkPass();
         int measuredSlots = 0;
-        for (int s = 1; s <= 7; ++s) {
+        for (int s = 1; s <= SlotCount; ++s) {
             const BenchSlot& slot = SlotTable[static_cast<std::size_t>(s - 1)];
+            if (slot.Code == nullptr) continue;
+            SCOPED_TRACE(slot.Label);
             const int row = SlotRow(s);
-            EXPECT_EQ(testdouble::Text(4, row, 31), std::string(labels[s - 1]).append(31 - std::strlen(labels[s - 1]), ' '));
+            EXPECT_EQ(testdouble::Text(4, row, 31), rows::LabelField(s));
             EXPECT_EQ(testdouble::Text(37, row, 3), (std::to_string(slot.ProcSize) + "  ").substr(0, 3));
-            const bool measured = c.measured[s - 1] == 'x' && Has(machine, slot.Feature);
+            // Each row by what it says it needs; slots 1 and 2 as the table must have them.
+            const bool runs = c.level >= slot.RequiredLevel && Has(c.sets, slot.Feature);
+            if (s <= 2) {
+                EXPECT_EQ(runs, c.firstTwo[s - 1] == 'x');
+            }
+            const bool measured = runs && Has(machine, slot.Feature);
             measuredSlots += measured;
             for (int k = 1; k <= 4; ++k) {
                 const std::string field = testdouble::Text(36 + 11 * k, row, 10);
@@ -324,7 +337,7 @@ TEST_F(PassOverSlotTable, WritesFourResultsForEveryTimedSlot) {
                 else EXPECT_EQ(field.substr(0, 4), "N/A ") << "slot " << s << " test " << k;
             }
         }
-        EXPECT_EQ(ReportRowCount, 20u);
+        EXPECT_EQ(ReportRowCount, rows::ReportRowsWith(0));
         EXPECT_EQ(testdouble::Get().PriorityChanges.size(), 2u * 4u * static_cast<unsigned>(measuredSlots));
     }
 }

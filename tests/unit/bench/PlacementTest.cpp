@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/Conversion.h"
+#include "bench/SlotCodes.h"
 #include "bench/SlotTable.h"
 #include "bench/TimedEntries.h"
 #include "screen/MainScreen.h"
@@ -56,7 +57,7 @@ TEST(Placement, EveryTimedSlotsCodeKeepsItsLoopsInOneLine) {
 
         ExpectBatchPlacement(reinterpret_cast<const void*>(code.Batch), *code.BatchLayout, name + " batch");
     }
-    EXPECT_EQ(timedSlots, 7);
+    EXPECT_EQ(timedSlots, static_cast<int>(std::size(RoutineFileCodes))) << "a row for every routine file";
     ExpectBatchPlacement(reinterpret_cast<const void*>(&EmptyBatch), EmptyBatchLayout, "empty batch");
 }
 

@@ -6,6 +6,7 @@
 #include "bench/SlotTable.h"
 #include "platform/testdouble/TestDouble.h"
 #include "screen/Console.h"
+#include "tests/SlotTableRows.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
         SetupConsole();
         LoadScreenGeometry(WholeScreenHeader);
         PrepareNumberFormat();
-        ReportRowCount = ReportRowsAtStart;
+        ReportRowCount = 38;  // as an earlier pass over a full table leaves it
         emptyCalls = 0;
         // Bits above the low two are ignored.
         scripts[0] = {{StatusMeasured, StatusMeasured | 0x100, StatusNotAvailable, StatusBadBoy}, {12, 1234567, 0, 0}, 0};
@@ -85,9 +86,8 @@ TEST_F(BenchmarkPass, WritesLabelsSizesAndResultsAtTheirCells) {
 TEST_F(BenchmarkPass, ReportRowCountGrowsByTwoPerSlotWithAProcSize) {
     RunBenchmarkPassOver(TestTable());
     EXPECT_EQ(ReportRowCount, 6u + 2 * 3);  // slot 3 answers StatusEmpty yet has a size
-    // Run sets it back before the next pass, so it never doubles.
+    // Each pass counts from 6 again, so a second one after Run never doubles it.
     for (auto& s : scripts) s.calls = 0;
-    ReportRowCount = ReportRowsAtStart;
     RunBenchmarkPassOver(TestTable());
     EXPECT_EQ(ReportRowCount, 12u);
 }
@@ -105,17 +105,12 @@ TEST_F(BenchmarkPass, PlainDigitsWhereTheNumberCannotBeFormatted) {
     EXPECT_EQ(At(58, 6, 8), "1234567 ");
 }
 
-TEST_F(BenchmarkPass, TheRealTableHasSevenRoutinesAndNineEmptyPlaces) {
+TEST_F(BenchmarkPass, TheRealTableShowsEveryRowAndCountsTheRoutinesRows) {
     RunBenchmarkPass();
     EXPECT_EQ(At(4, SlotRow(1), 12), "Morvik / MMX");
     EXPECT_EQ(At(4, SlotRow(2), 13), "Dellan / SSE2");
-    EXPECT_EQ(At(4, SlotRow(3), 21), "Quendle / SSE2 unpack");
-    EXPECT_EQ(At(4, SlotRow(4), 16), "Quendle / SSE4.1");
-    EXPECT_EQ(At(4, SlotRow(5), 14), "Quendle / AVX2");
-    EXPECT_EQ(At(4, SlotRow(6), 19), "Quendle / AVX-512BW");
-    EXPECT_EQ(At(4, SlotRow(7), 20), "Quendle / x86 scalar");
-    for (int s = 8; s <= 16; ++s) EXPECT_EQ(At(4, SlotRow(s), 30), "Here can be your advertisement");
-    EXPECT_EQ(ReportRowCount, 20u);
+    for (int s = 1; s <= SlotCount; ++s) EXPECT_EQ(At(4, SlotRow(s), 31), rows::LabelField(s)) << s;
+    EXPECT_EQ(ReportRowCount, rows::ReportRowsWith(0));
 }
 
 TEST(NumberFormat, PlainDigitsWhenTheGroupedTextIsEmpty) {

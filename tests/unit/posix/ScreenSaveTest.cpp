@@ -23,6 +23,7 @@
 
 #include "screen/Screens.h"
 #include "screen/ScreenFiles.h"
+#include "tests/TextAndBytes.h"
 
 namespace {
 
@@ -45,14 +46,7 @@ std::string SavedBytes(const PackedScreen& body) {
     return std::string("\x01\x28\x01\x5A", 4) + std::string(body.begin(), body.end());
 }
 
-// Equal contents, told briefly where they differ: a screen file is too long to print.
-::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
-                                         << " were expected, first differing at byte " << at;
-}
+using testtext::SameBytes;
 
 class ScreenSave : public ::testing::Test {
 protected:

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "bench/SlotTable.h"
+#include "bench/UserSlots.h"
 #include "screentext/ScreenSource.h"
 
 namespace {
@@ -56,6 +59,48 @@ TEST(ShippedScreens, NameTheOperandOfRoutineAsTheUsageDoes) {
         ASSERT_FALSE(operands.empty());
         for (const std::string& operand : operands) EXPECT_EQ(operand, usage.front());
     }
+}
+
+std::string WithoutMarkup(const std::string& text) {
+    return std::regex_replace(std::regex_replace(text, std::regex(R"(\{[a-z]:)"), ""), std::regex(R"(\})"), "");
+}
+
+// What the screens and the usage say of the slots is the table's, so a new row of the
+// table cannot leave them wrong unseen: a routine named beside a slot number is that
+// slot's; a range of slot numbers is the free slots; a count of free slots, or of the
+// --routine options the usage allows, is theirs.
+TEST(ShippedScreens, SayOfTheSlotsWhatTheTableHas) {
+    using quendle::SlotTable, quendle::SlotCount, quendle::UserSlotCount, quendle::FreeSlotNumber;
+    const std::regex numbered(R"(\{k:(\d\d)\} \{y:([^}]*)\})");
+    const std::regex range(R"((\d\d) \.\. (\d\d))");
+    const std::regex count(R"((\d+) free slots|up to\s+(\d+) times)");
+    int named = 0;
+    for (const char* source : {"help.txt", "info.txt"}) {
+        SCOPED_TRACE(source);
+        const std::vector<std::uint8_t> bytes = ReadWhole(std::string(QUENDLE_SCREENS_DIR) + "/" + source);
+        const std::string text(bytes.begin(), bytes.end());
+        for (std::sregex_iterator m(text.begin(), text.end(), numbered), end; m != end; ++m) {
+            const int slot = std::stoi((*m)[1]);
+            ASSERT_TRUE(slot >= 1 && slot <= SlotCount) << m->str();
+            const quendle::BenchSlot& row = SlotTable[static_cast<std::size_t>(slot - 1)];
+            EXPECT_NE(row.Code, nullptr) << m->str() << ": a free slot in the table";
+            EXPECT_EQ((*m)[2].str(), row.Label) << m->str();
+            ++named;
+        }
+        const std::string plain = WithoutMarkup(text);
+        for (std::sregex_iterator m(plain.begin(), plain.end(), range), end; m != end; ++m) {
+            EXPECT_EQ(std::stoi((*m)[1]), FreeSlotNumber(0)) << m->str() << ": the first free slot";
+            EXPECT_EQ(std::stoi((*m)[2]), FreeSlotNumber(UserSlotCount - 1)) << m->str() << ": the last free slot";
+            EXPECT_EQ(FreeSlotNumber(UserSlotCount - 1) - FreeSlotNumber(0) + 1, UserSlotCount) << "not one range";
+        }
+        for (std::sregex_iterator m(plain.begin(), plain.end(), count), end; m != end; ++m)
+            EXPECT_EQ(std::stoi((*m)[1].matched ? (*m)[1] : (*m)[2]), UserSlotCount) << m->str();
+    }
+    EXPECT_GE(named, 2) << "the info screen names the routines of slots 1 and 2 at least";
+    const std::string usage = quendle::UsageText();
+    std::smatch allowed;
+    ASSERT_TRUE(std::regex_search(usage, allowed, count)) << "the usage says how often --routine may come";
+    EXPECT_EQ(std::stoi(allowed[2]), UserSlotCount);
 }
 
 std::uint8_t CharacterAt(const quendle::PopScreen& s, int column, int row) {

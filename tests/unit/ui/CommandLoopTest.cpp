@@ -5,6 +5,7 @@
 #include "app/Driver.h"
 #include "app/ScreenFilePlaces.h"
 #include "screen/ScreenFiles.h"
+#include "tests/SlotTableRows.h"
 #include "tests/unit/ui/UiFixture.h"
 #include "ui/CommandLoop.h"
 
@@ -167,13 +168,11 @@ TEST_F(CommandLoopTest, OnlyYesInTheExitBoxEndsTheLoop) {
     }
 }
 
-TEST_F(CommandLoopTest, RunBlanksTheResultColumnsAndResetsTheReportRows) {
-    quendle::ReportRowCount = 10;
+TEST_F(CommandLoopTest, RunBlanksTheResultColumnsAndAsksForAPass) {
     Key(0x52);
     CommandLoop();
     EXPECT_EQ(RerunRequested, 1u);
     EXPECT_EQ(ExitRequested, 0u);
-    EXPECT_EQ(quendle::ReportRowCount, 6u);
     for (int row = 0; row < ScreenRows; ++row)
         for (int column = 0; column < ScreenColumns; ++column) {
             const bool block = row >= 6 && row <= 36 && column >= 46 && column <= 88;
@@ -203,10 +202,10 @@ TEST(CommandLoopInTheDriver, KeysQueuedBeforeAPassAreTakenInOrderAfterIt) {
 
     EXPECT_EQ(quendle::RunProgram(), 0);
 
-    // Run cut the rows back to 6; only a second pass raises them to 20 again.
+    // The second pass counts the rows afresh: as many as after the first.
     ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[0].ReportRowCount, 20u);
-    EXPECT_EQ(reads[1].ReportRowCount, 20u);
+    EXPECT_EQ(reads[0].ReportRowCount, quendle::rows::ReportRowsWith(0));
+    EXPECT_EQ(reads[1].ReportRowCount, quendle::rows::ReportRowsWith(0));
     EXPECT_EQ(reads[1].RerunRequested, 0u);
     EXPECT_EQ(testdouble::Get().Console.PendingInput(), 0u);
     EXPECT_EQ(quendle::ExitRequested, 1u);

@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/win32/Win32Probe.h"
 #include "screen/ScreenFiles.h"
+#include "tests/TextAndBytes.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ using namespace platform;
 
 constexpr std::uint32_t ReadWrite = GENERIC_READ | GENERIC_WRITE;
 
-// Equal contents, told briefly where they differ: a screen file is too long to print.
-::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
-                                         << " were expected, first differing at byte " << at;
-}
+using testtext::SameBytes;
 
 class RealFiles : public testing::Test {
 protected:

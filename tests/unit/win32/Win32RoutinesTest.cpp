@@ -19,6 +19,7 @@
 #include "sysinfo/CpuIdentification.h"
 #include "sysinfo/InstructionSets.h"
 #include "tests/routines/BrokenRoutines.h"
+#include "tests/SlotTableRows.h"
 
 int RunProbedCall(const char* name) {
     platform::PrepareProbeChild();
@@ -115,11 +116,12 @@ TEST(Win32Guard, TheHarnessSurvivesOneThatBreaksEveryRuleOnlyFromItsSecondCall) 
     ::CpuLevel = 7;  // every slot without a requirement runs
     quendle::ClearUserSlots();
     breaks_later(reinterpret_cast<std::uint16_t*>(ConversionTarget), MainScreen.Body.data(), 7200);  // its first call
-    ASSERT_EQ(quendle::PlaceUserRoutine(0, {"later", breaks_later, 0, quendle::InstructionSet::None}), 8);
-    ASSERT_EQ(quendle::PlaceUserRoutine(1, {"right", quendle_broken_widen, 0, quendle::InstructionSet::None}), 9);
+    const int later = quendle::rows::Free(0), right = quendle::rows::Free(1);
+    ASSERT_EQ(quendle::PlaceUserRoutine(0, {"later", breaks_later, 0, quendle::InstructionSet::None}), later);
+    ASSERT_EQ(quendle::PlaceUserRoutine(1, {"right", quendle_broken_widen, 0, quendle::InstructionSet::None}), right);
     std::uint32_t cell = 0;
-    EXPECT_EQ(quendle::PassSlotTable[7].Entry(&cell), quendle::StatusBadBoy);
-    EXPECT_EQ(quendle::PassSlotTable[8].Entry(&cell), quendle::StatusMeasured);
+    EXPECT_EQ(quendle::PassSlotTable[static_cast<std::size_t>(later - 1)].Entry(&cell), quendle::StatusBadBoy);
+    EXPECT_EQ(quendle::PassSlotTable[static_cast<std::size_t>(right - 1)].Entry(&cell), quendle::StatusMeasured);
     EXPECT_GT(cell, 0u);
     volatile double zero = 0.0;
     EXPECT_TRUE(1.0 / zero > 1e300) << "no floating-point trap after it";
