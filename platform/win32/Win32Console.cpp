@@ -69,6 +69,7 @@ void TakeConsole() {
         ::CloseHandle(user);
     }
     UnlockHandover();
+    win32::StartWayOutWatchdog();
     win32::HandleConsoleControl();
 }
 

@@ -17,22 +17,45 @@ namespace {
 
 constexpr DWORD WayOutBoundMs = 5000;
 
+// The watchdog is started with the console, long before the way out: under Wine a process
+// ended while one of its threads is still starting can die of SIGSEGV instead.
+::HANDLE WayOutBegun = nullptr;
+volatile LONG WayOutTaken = 0;
+volatile LONG WayOutCode = 0;
+
 [[noreturn]] void EndNow(std::uint32_t code) {
     for (;;) ::TerminateProcess(::GetCurrentProcess(), code);
 }
 
-DWORD WINAPI EndAfterBound(void* code) {
+DWORD WINAPI EndAfterBound(void*) {
+    ::WaitForSingleObject(WayOutBegun, INFINITE);
     ::Sleep(WayOutBoundMs);
-    EndNow(static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(code)));
+    EndNow(static_cast<std::uint32_t>(WayOutCode));
 }
 
 }  // namespace
 
+void StartWayOutWatchdog() {
+    if (WayOutBegun != nullptr) return;
+    const ::HANDLE begun = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (begun == nullptr) return;
+    WayOutBegun = begun;
+    const ::HANDLE watchdog = ::CreateThread(nullptr, 0, EndAfterBound, nullptr, 0, nullptr);
+    if (watchdog != nullptr) {
+        ::CloseHandle(watchdog);
+        return;
+    }
+    WayOutBegun = nullptr;
+    ::CloseHandle(begun);
+}
+
 void EndProcess(std::uint32_t code, bool removeNewFile) {
-    // Started before anything that may wait; without it the way out is only unbounded.
-    const ::HANDLE watchdog = ::CreateThread(nullptr, 0, EndAfterBound,
-                                             reinterpret_cast<void*>(static_cast<UINT_PTR>(code)), 0, nullptr);
-    if (watchdog != nullptr) ::CloseHandle(watchdog);
+    // The first way out sets the watchdog's code; a second one (Ctrl+C during Esc) ends
+    // the process all the same, by whichever gets there first.
+    if (::InterlockedExchange(&WayOutTaken, 1) == 0) {
+        ::InterlockedExchange(&WayOutCode, static_cast<LONG>(code));
+        if (WayOutBegun != nullptr) ::SetEvent(WayOutBegun);
+    }
     HandBackConsole();
     if (removeNewFile) RemoveNewFile();
     EndNow(code);

@@ -56,9 +56,10 @@ void RemoveNewFile();
 void HandleConsoleControl();
 
 // The one way out of the process: the console handed back (and, for a control event, a
-// save's new file removed), then the process ended with code. Ends it within a bound of
-// seconds whatever the console host or the program's other threads do, and runs no DLL's
-// detach code.
+// save's new file removed), then the process ended with code. Runs no DLL's detach code,
+// and once the watchdog runs (started with the console taken) it ends the process within
+// a bound of seconds whatever the console host or the program's other threads do.
+void StartWayOutWatchdog();
 [[noreturn]] void EndProcess(std::uint32_t code, bool removeNewFile);
 
 // The logic's console text is code page 437 whatever the console's own code page: cells
