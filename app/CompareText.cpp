@@ -17,15 +17,9 @@ constexpr std::size_t LabelWidth = 30;  // "Here can be your advertisement"
 // whatever a run's file holds, the table shows it and stays in its columns.
 std::string Clip(const std::string& text, std::size_t width) { return ClipToWidth(Printable(text), width); }
 
-std::string PadRight(const std::string& text, std::size_t width) {
-    const std::string clipped = Clip(text, width);
-    return clipped + std::string(width - DisplayWidth(clipped), ' ');
-}
-
-std::string PadLeft(const std::string& text, std::size_t width) {
-    const std::string clipped = Clip(text, width);
-    return std::string(width - DisplayWidth(clipped), ' ') + clipped;
-}
+// Any text of a run, made printable, in its column.
+std::string TextRight(const std::string& text, std::size_t width) { return PadRight(Printable(text), width); }
+std::string TextLeft(const std::string& text, std::size_t width) { return PadLeft(Printable(text), width); }
 
 std::string Line(const std::string& text) { return Clip(text, LineWidth) + "\n"; }
 
@@ -50,8 +44,8 @@ std::string Fixed(double value, const char* format) {
 
 std::string TableRow(const std::string& number, const std::string& label, const std::string& old,
                      const std::string& now, const std::string& ratio, const std::string& limit) {
-    return PadLeft(number, 4) + "  " + PadRight(label, LabelWidth) + " " + PadLeft(old, 9) + " " + PadLeft(now, 9) +
-           " " + PadLeft(ratio, 8) + " " + PadLeft(limit, 7) + "  ";
+    return TextLeft(number, 4) + "  " + TextRight(label, LabelWidth) + " " + TextLeft(old, 9) + " " + TextLeft(now, 9) +
+           " " + TextLeft(ratio, 8) + " " + TextLeft(limit, 7) + "  ";
 }
 
 std::string RunHeader(const char* which, const RunDocument& run) {

@@ -127,6 +127,16 @@ std::string ClipToWidth(std::string_view printable, std::size_t width) {
     return std::string(printable.substr(0, at)) + std::string(Ellipsis.substr(0, width - used));
 }
 
+std::string PadRight(std::string_view printable, std::size_t width) {
+    const std::string clipped = ClipToWidth(printable, width);
+    return clipped + std::string(width - DisplayWidth(clipped), ' ');
+}
+
+std::string PadLeft(std::string_view printable, std::size_t width) {
+    const std::string clipped = ClipToWidth(printable, width);
+    return std::string(width - DisplayWidth(clipped), ' ') + clipped;
+}
+
 namespace {
 
 std::string_view Trimmed(std::string_view text) {

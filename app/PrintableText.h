@@ -25,6 +25,9 @@ std::size_t DisplayWidth(std::string_view printable);
 
 // Printable text cut to at most width columns, ending "..." where it was cut.
 std::string ClipToWidth(std::string_view printable, std::size_t width);
+// Printable text clipped to width columns and filled with blanks after it, or before it.
+std::string PadRight(std::string_view printable, std::size_t width);
+std::string PadLeft(std::string_view printable, std::size_t width);
 
 // Printable text in at most lines lines of at most width columns each, broken at blanks
 // where it can and inside a word where it must; what the last line cannot hold is cut

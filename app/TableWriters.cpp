@@ -33,16 +33,6 @@ std::string Fixed(double value, const char* format) {
     return text.data();
 }
 
-std::string PadRight(const std::string& printable, std::size_t width) {
-    const std::string clipped = ClipToWidth(printable, width);
-    return clipped + std::string(width - DisplayWidth(clipped), ' ');
-}
-
-std::string PadLeft(const std::string& printable, std::size_t width) {
-    const std::string clipped = ClipToWidth(printable, width);
-    return std::string(width - DisplayWidth(clipped), ' ') + clipped;
-}
-
 // Lines end where their text does.
 std::string Line(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
