@@ -8,8 +8,10 @@ namespace quendle {
 
 namespace {
 
-// Every measurement's figures; static, as a long budget keeps some hundreds of them.
+// Every measurement's figures and what its rounds found; static, as a long budget keeps
+// some hundreds of them.
 std::array<std::array<SteadyFigure, SlotCount>, SearchMaxMeasurements> Measured;
+std::array<SteadyRounds, SearchMaxMeasurements> MeasuredRounds;
 
 // Milliseconds since start by the performance counter; 0 where it cannot be read.
 std::uint32_t ElapsedMs(std::int64_t start, std::int64_t frequency) {
@@ -30,15 +32,57 @@ const char* SearchEndName(SearchEnd end) {
     return "";
 }
 
-bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements, std::uint32_t made,
-                         std::uint32_t count, SteadyFigure* figures, SlotSearch* slots) {
+namespace {
+
+// A stretch of one measurement with a figure of its own: its median quiet batch.
+struct Stretch {
+    double Chain;
+    std::uint32_t Measurement;
+};
+// Every stretch of one slot over the search, lowest first.
+std::array<Stretch, SearchMaxMeasurements * SteadyBlocks> Stretches;
+
+// The stretches from first within AgreementBand of its figure, and the measurements they
+// come from.
+struct Window {
+    std::uint32_t First, Count, Measurements;
+};
+Window WindowAt(std::uint32_t first, std::uint32_t stretches) {
+    Window window{first, 0, 0};
+    std::array<bool, SearchMaxMeasurements> seen{};
+    const double limit = Stretches[first].Chain * (1.0 + AgreementBand);
+    for (std::uint32_t k = first; k < stretches && Stretches[k].Chain <= limit; ++k) {
+        ++window.Count;
+        if (!seen[Stretches[k].Measurement]) ++window.Measurements;
+        seen[Stretches[k].Measurement] = true;
+    }
+    return window;
+}
+
+}  // namespace
+
+bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements, const SteadyRounds* rounds,
+                         std::uint32_t made, std::uint32_t count, SteadyFigure* figures, SlotSearch* slots) {
+    // A neighbour busy through a whole measurement raises the probes' floors in it, which
+    // that measurement alone cannot see: against the least floors of the search, its
+    // stretches are not quiet ones.
+    double wideFloor = 0.0, storeFloor = 0.0;
+    for (std::uint32_t m = 0; m < made; ++m) {
+        if (rounds[m].Rounds == 0) continue;
+        wideFloor = wideFloor == 0.0 ? rounds[m].WideFloor : std::min(wideFloor, rounds[m].WideFloor);
+        storeFloor = storeFloor == 0.0 ? rounds[m].StoreFloor : std::min(storeFloor, rounds[m].StoreFloor);
+    }
+    const auto contended = [&](std::uint32_t m) {
+        return rounds[m].WideFloor > wideFloor * (1.0 + ProbeQuietBand) ||
+               rounds[m].StoreFloor > storeFloor * (1.0 + ProbeQuietBand);
+    };
     bool everyone = count > 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         SlotSearch search{};
-        // The lowest quiet figure, the least contended measurement, and the lowest figure of
-        // all: no contention makes a figure read low, so that one is the routine's cost or
-        // above it, and a quiet figure more than AgreementBand over it was slowed evenly.
-        std::uint32_t lowest = 0, best = 0, least = 0;
+        // The lowest quiet figure, the least contended measurement, the lowest figure of all,
+        // and every stretch with a figure, whether its measurement was quiet or not: a busy
+        // neighbour comes and goes within a measurement too, and its quiet stretches count.
+        std::uint32_t lowest = 0, best = 0, least = 0, stretches = 0;
         for (std::uint32_t m = 0; m < made; ++m) {
             const SteadyFigure& f = measurements[m][i];
             if (!f.Measured) continue;
@@ -47,6 +91,9 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
             const SteadyFigure& b = measurements[best][i];
             if (!b.Measured || f.QuietShare > b.QuietShare || (f.QuietShare == b.QuietShare && f.Contention < b.Contention))
                 best = m;
+            if (contended(m)) continue;
+            for (const double block : f.BlockChain)
+                if (block > 0.0) Stretches[stretches++] = {block, m};
             if (!f.Quiet) continue;
             if (search.QuietIn == 0 || f.ChainPerCall < measurements[lowest][i].ChainPerCall) lowest = m;
             ++search.QuietIn;
@@ -57,22 +104,49 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
             everyone = false;
             continue;
         }
-        // The quiet measurements that agree with the lowest figure, in the order of their
-        // figures: the figure is their median (the lower one of an even count).
-        std::array<std::uint32_t, SearchMaxMeasurements> agreeing{};
-        if (search.QuietIn > 0) {
-            const double limit = least * (1.0 + AgreementBand);
-            for (std::uint32_t m = 0; m < made; ++m)
-                if (measurements[m][i].Measured && measurements[m][i].Quiet && measurements[m][i].ChainPerCall <= limit)
-                    agreeing[search.Agreeing++] = m;
-            std::sort(agreeing.begin(), agreeing.begin() + search.Agreeing, [&](std::uint32_t a, std::uint32_t b) {
-                return measurements[a][i].ChainPerCall < measurements[b][i].ChainPerCall;
-            });
+        std::sort(Stretches.begin(), Stretches.begin() + stretches,
+                  [](const Stretch& a, const Stretch& b) { return a.Chain < b.Chain; });
+        // The lowest figure that enough stretches agree on, from two measurements at least
+        // (the same busy neighbour seldom slows two of them alike); failing that, the one
+        // most of them agree on.
+        Window window{0, 0, 0};
+        for (std::uint32_t k = 0; k < stretches; ++k) {
+            const Window at = WindowAt(k, stretches);
+            const bool enough = at.Count >= AgreeingStretches && at.Measurements >= 2;
+            if (enough || at.Count > window.Count) window = at;
+            if (enough) break;
         }
-        // One measurement is quiet on its own word; more must confirm each other.
-        const bool quiet = search.Measurements == 1 ? search.QuietIn == 1 : search.Agreeing >= 2;
-        const std::uint32_t chosen =
-            quiet ? agreeing[(search.Agreeing - 1) / 2] : search.QuietIn > 0 ? lowest : best;
+        bool quiet = window.Count >= AgreeingStretches && window.Measurements >= 2;
+        // Contention makes a figure read high, and low by at most QuietBand (a clock read in a
+        // contended stretch): a stretch or a figure lower than that shows that the ones agreeing
+        // were slowed evenly, and none of them counts.
+        if (window.Count > 0) {
+            const double floor = Stretches[window.First].Chain / (1.0 + QuietBand);
+            if (least < floor || (window.First > 0 && Stretches[0].Chain < floor)) {
+                quiet = false;
+                window = {0, 0, 0};
+            }
+        }
+        // One measurement is quiet on its own word, and agrees only with itself.
+        if (search.Measurements == 1) {
+            quiet = search.QuietIn == 1;
+            if (!quiet) window = {0, 0, 0};
+        }
+        // The figure shown is one measurement's whole figure: the median (the lower one of an
+        // even count) of those with stretches in the window, by their figures.
+        std::array<std::uint32_t, SearchMaxMeasurements> agreeing{};
+        std::array<bool, SearchMaxMeasurements> seen{};
+        for (std::uint32_t k = window.First; k < window.First + window.Count; ++k) {
+            const std::uint32_t m = Stretches[k].Measurement;
+            if (!seen[m]) agreeing[search.Agreeing++] = m;
+            seen[m] = true;
+        }
+        std::sort(agreeing.begin(), agreeing.begin() + search.Agreeing, [&](std::uint32_t a, std::uint32_t b) {
+            return measurements[a][i].ChainPerCall < measurements[b][i].ChainPerCall;
+        });
+        const std::uint32_t chosen = quiet && search.Agreeing > 0 ? agreeing[(search.Agreeing - 1) / 2]
+                                     : search.QuietIn > 0         ? lowest
+                                                                  : best;
         figures[i] = measurements[chosen][i];
         figures[i].Quiet = quiet;
         search.Chosen = chosen + 1;
@@ -106,6 +180,7 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
         std::array<SteadyFigure, SlotCount>& figuresNow = Measured[search.Measurements];
         figuresNow = {};
         const SteadyRounds rounds = MeasureSteadyFigures(batches, count, length, figuresNow.data(), counters);
+        MeasuredRounds[search.Measurements] = rounds;
         SteadyRounds& sum = search.Rounds;
         sum.HighPriority = sum.HighPriority && rounds.HighPriority;
         sum.WideFloor = search.Measurements == 0 ? rounds.WideFloor : std::min(sum.WideFloor, rounds.WideFloor);
@@ -114,9 +189,10 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
         sum.QuietRounds += rounds.QuietRounds;
         ++search.Measurements;
         combined = false;
-        if (budgetMs == 0 && search.Measurements >= 2) {
+        if (budgetMs == 0 && search.Measurements >= SearchLeastMeasurements) {
             combined = true;
-            if (CombineMeasurements(Measured.data(), search.Measurements, count, figures, slots)) {
+            if (CombineMeasurements(Measured.data(), MeasuredRounds.data(), search.Measurements, count, figures,
+                                    slots)) {
                 search.Ended = SearchEnd::EveryoneQuiet;
                 break;
             }
@@ -124,7 +200,8 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
         }
     }
     search.MeasuredMs = clocked ? ElapsedMs(start, frequency) : search.Measurements * SearchMeasurementMs;
-    if (!combined) CombineMeasurements(Measured.data(), search.Measurements, count, figures, slots);
+    if (!combined)
+        CombineMeasurements(Measured.data(), MeasuredRounds.data(), search.Measurements, count, figures, slots);
     return search;
 }
 

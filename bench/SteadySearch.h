@@ -1,8 +1,8 @@
 // The steady figures of a run, looked for until they are found: a busy neighbour comes and
 // goes in episodes of a second or more, so one measurement may miss every quiet moment and
 // another may be slowed evenly from end to end, which alone it cannot tell. The search
-// takes fresh measurements of SearchMeasurementMs and calls a slot quiet where two of them
-// found it quiet at the same figure; a budget fixes the time instead.
+// takes fresh measurements of SearchMeasurementMs and calls a slot quiet where their quiet
+// stretches agree on one figure; a budget fixes the time instead.
 #pragma once
 
 #include <array>
@@ -13,18 +13,24 @@
 
 namespace quendle {
 
-// One measurement of the search, and the most of them without a budget (about 8 s).
+// One measurement of the search, and the most of them without a budget (about 8 s); it
+// stops early, where every slot is quiet, after SearchLeastMeasurements: a neighbour's busy
+// spell can last through two of them, and more time sees more of its pauses.
 constexpr std::uint32_t SearchMeasurementMs = 1000;
 constexpr std::uint32_t SearchMeasurements = 8;
-// Quiet figures agree within this of the slot's lowest figure in any measurement: a slot
-// slowed evenly through one measurement reads 3 % or more above the others and is left out.
+constexpr std::uint32_t SearchLeastMeasurements = 4;
+// A slot is quiet where this many stretches of its measurements (SteadyBlocks to each), from
+// two measurements at least, have figures within AgreementBand of the lowest of them: as
+// much as two measurements quiet from end to end, gathered wherever the neighbour left the
+// core alone. A slot slowed evenly reads 3 % or more above its quiet stretches.
+constexpr std::uint32_t AgreeingStretches = 2 * SteadyQuietBlocks;
 constexpr double AgreementBand = QuietBand / 2.0;
 // The most measurements one search keeps: a budget of SteadyBudgetMaxMs in measurements
 // that each reach SteadyMaxRounds (at least about 0.15 s on any machine) stays under it.
 constexpr std::uint32_t SearchMaxMeasurements = 512;
 
 enum class SearchEnd {
-    EveryoneQuiet,  // every slot was found quiet, agreeing in two measurements
+    EveryoneQuiet,  // every slot was found quiet
     BoundReached,   // SearchMeasurements without that
     BudgetSpent,    // the time asked for was measured
     StoreFull,      // SearchMaxMeasurements were kept before the budget was spent
@@ -35,7 +41,7 @@ const char* SearchEndName(SearchEnd end);
 struct SlotSearch {
     std::uint32_t Measurements;  // that timed it
     std::uint32_t QuietIn;       // that found it quiet
-    std::uint32_t Agreeing;      // of those, within AgreementBand of its lowest figure
+    std::uint32_t Agreeing;      // whose stretches agree on its figure
     std::uint32_t Chosen;        // the measurement whose figure it shows, from 1; 0: none
 };
 
@@ -53,9 +59,9 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
                                  const CycleCounters& counters = MachineCounters());
 
 // The rule that combines them, apart so it can be tried on figures made up for it: each
-// slot's figure from measurements[0..made) into figures[i], its search into slots[i];
-// true where every slot is quiet.
-bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements, std::uint32_t made,
-                         std::uint32_t count, SteadyFigure* figures, SlotSearch* slots);
+// slot's figure from measurements[0..made) (and what their rounds found, rounds[0..made))
+// into figures[i], its search into slots[i]; true where every slot is quiet.
+bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements, const SteadyRounds* rounds,
+                         std::uint32_t made, std::uint32_t count, SteadyFigure* figures, SlotSearch* slots);
 
 }  // namespace quendle

@@ -237,7 +237,7 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
         // One measurement: it timed the slot, and its figure is the one shown.
         EXPECT_EQ(steady["measurements"], 1) << s + 1;
         EXPECT_EQ(steady["chosen"], 1) << s + 1;
-        EXPECT_LE(steady["agreeing"].get<std::uint32_t>(), steady["quiet_in"].get<std::uint32_t>()) << s + 1;
+        EXPECT_EQ(steady["agreeing"], steady["quiet_in"]) << s + 1 << ": one measurement agrees where it is quiet";
         EXPECT_EQ(steady["blocks"].size(), SteadyBlocks) << s + 1;
     }
 }

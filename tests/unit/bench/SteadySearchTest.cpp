@@ -13,11 +13,15 @@ namespace {
 
 using namespace quendle;
 
-// One slot's figure in a measurement: its chain cycles, quiet or not, its quiet share.
+// One slot's figure in a measurement: its chain cycles, quiet or not, its quiet share, and
+// how many of its stretches had a figure (at the measurement's; all of them where quiet).
 struct Made {
     std::uint32_t Chain;
     bool Quiet;
     double Share = 0.5;
+    int Stretches = -1;
+    double StretchChain = 0.0;  // 0: the measurement's figure
+    double WideFloor = 1850.0;  // the probes' floors in its rounds
 };
 
 struct CombineCase {
@@ -28,9 +32,10 @@ struct CombineCase {
     std::uint32_t Agreeing;
 };
 
-TEST(SteadySearch, QuietWhereTwoMeasurementsAgree) {
+TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
     const CombineCase cases[] = {
         {"one measurement, quiet on its own word", {{1000, true}}, true, 1000, 1},
+        {"one measurement not quiet on its own", {{1000, false, 0.2, 4}}, false, 1000, 0},
         {"two that agree", {{1010, true}, {1000, true}}, true, 1000, 2},
         {"one slowed evenly by 3.5 %", {{1035, true}, {1000, true}}, false, 1000, 1},
         {"a third confirms the lower", {{1035, true}, {1000, true}, {1006, true}}, true, 1000, 2},
@@ -40,22 +45,41 @@ TEST(SteadySearch, QuietWhereTwoMeasurementsAgree) {
         // quiet was slowed evenly, and agrees with nothing.
         {"quiet above a lower unmarked figure", {{950, false}, {1000, true}, {1002, true}}, false, 1000, 0},
         {"never quiet: the least contended", {{1300, false, 0.1}, {1100, false, 0.2}, {1900, false, 0.05}}, false, 1100, 0},
+        // A neighbour that comes and goes within each measurement: none quiet on its own,
+        // their quiet stretches together are.
+        {"quiet stretches of measurements none quiet", {{1003, false, 0.2, 4}, {1000, false, 0.2, 4}, {1001, false, 0.2, 4}},
+         true, 1001, 3},
+        {"too few of them", {{1003, false, 0.2, 4}, {1000, false, 0.3, 4}, {1300, false, 0.05, 0}}, false, 1000, 2},
+        {"all from one measurement", {{1000, true, 0.9, 8}, {1200, false, 0.0, 0}, {1250, false, 0.0, 0}}, false, 1000, 1},
+        // A figure read low in a contended stretch, by less than the quiet band, spoils nothing.
+        {"a figure read 1.5 % low", {{985, false, 0.1, 0}, {1000, true}, {1004, true}}, true, 1000, 2},
+        // A few stretches 5 % below many that agree: those were slowed evenly.
+        {"stretches below the agreeing ones", {{1000, false, 0.1, 2, 950.0}, {1000, true}, {1002, true}}, false, 1000, 0},
+        // A neighbour busy through a whole measurement: its probes' floors 10 % over the
+        // others' and its stretches, however near, no quiet ones.
+        {"the probes slowed through one of two", {{1000, true}, {1012, true, 0.5, -1, 0.0, 2035.0}}, false, 1000, 1},
+        {"and a third that agrees", {{1000, true}, {1012, true, 0.5, -1, 0.0, 2035.0}, {1004, true}}, true, 1000, 2},
     };
     for (const CombineCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<std::array<SteadyFigure, SlotCount>> measurements(c.Measurements.size());
+        std::vector<SteadyRounds> rounds(c.Measurements.size());
         for (std::size_t m = 0; m < c.Measurements.size(); ++m) {
+            rounds[m] = {true, 8192, 4096, c.Measurements[m].WideFloor, 0.5};
             SteadyFigure& f = measurements[m][0];
             f.Measured = true;
             f.ChainPerCall = c.Measurements[m].Chain;
             f.TscPerCall = c.Measurements[m].Chain / 2;
             f.Quiet = c.Measurements[m].Quiet;
             f.QuietShare = c.Measurements[m].Share;
+            const Made& made = c.Measurements[m];
+            const int stretches = made.Stretches >= 0 ? made.Stretches : made.Quiet ? SteadyQuietBlocks : 0;
+            for (int b = 0; b < stretches; ++b) f.BlockChain[b] = made.StretchChain > 0.0 ? made.StretchChain : made.Chain;
         }
         SteadyFigure figure{};
         SlotSearch search{};
-        EXPECT_EQ(CombineMeasurements(measurements.data(), static_cast<std::uint32_t>(measurements.size()), 1, &figure,
-                                      &search),
+        EXPECT_EQ(CombineMeasurements(measurements.data(), rounds.data(), static_cast<std::uint32_t>(measurements.size()),
+                                      1, &figure, &search),
                   c.Quiet);
         EXPECT_EQ(figure.Quiet, c.Quiet);
         EXPECT_EQ(figure.ChainPerCall, c.Chain);
@@ -95,13 +119,13 @@ FakeSearch SearchTheFakeRoutine(std::uint32_t budgetMs) {
     return made;
 }
 
-TEST(SteadySearch, StopsOnceEverySlotIsQuietTwice) {
+TEST(SteadySearch, StopsOnceEverySlotIsQuietAfterItsLeastMeasurements) {
     const FakeSearch made = SearchTheFakeRoutine(0);
     EXPECT_EQ(made.Search.Ended, SearchEnd::EveryoneQuiet);
-    EXPECT_EQ(made.Search.Measurements, 2u);
+    EXPECT_EQ(made.Search.Measurements, SearchLeastMeasurements);
     EXPECT_TRUE(made.Figure.Quiet);
     EXPECT_EQ(made.Figure.TscPerCall, 500u);
-    EXPECT_EQ(made.Slot.Agreeing, 2u);
+    EXPECT_EQ(made.Slot.Agreeing, SearchLeastMeasurements);
 }
 
 TEST(SteadySearch, ABudgetIsMeasuredWholePastTheRoundsOneMeasurementKeeps) {
