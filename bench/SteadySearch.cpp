@@ -13,6 +13,15 @@ namespace {
 std::array<std::array<SteadyFigure, SlotCount>, SearchMaxMeasurements> Measured;
 std::array<SteadyRounds, SearchMaxMeasurements> MeasuredRounds;
 
+// New memory under the routines' target and its guard zones before a measurement: a
+// store-bound routine can run some 10 % slower for the physical pages its target got
+// (AVX2 here, in about one process of ten, SSE4.1 and SSE2 unpack by under 1 %), all
+// through the process. With new pages that is one measurement's, which the others outvote.
+void RenewTarget() {
+    platform::RenewWholePages(ConversionGuardBefore, 2 * ConversionGuardBytes + ConversionTargetBytes);
+    MarkConversionTarget();
+}
+
 // Milliseconds since start by the performance counter; 0 where it cannot be read.
 std::uint32_t ElapsedMs(std::int64_t start, std::int64_t frequency) {
     std::int64_t now = 0;
@@ -177,6 +186,7 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
                 break;
             }
         }
+        if (search.Measurements > 0) RenewTarget();
         std::array<SteadyFigure, SlotCount>& figuresNow = Measured[search.Measurements];
         figuresNow = {};
         const SteadyRounds rounds = MeasureSteadyFigures(batches, count, length, figuresNow.data(), counters);

@@ -244,8 +244,8 @@ int main(int argc, char** argv) {
     }
     char how[80];
     if (budgetMs != 0) std::snprintf(how, sizeof how, "of %u ms", budgetMs);
-    else std::snprintf(how, sizeof how, "searching for quiet (at most %u measurements of %u ms each)",
-                       quendle::SearchMeasurements, quendle::SearchMeasurementMs);
+    else std::snprintf(how, sizeof how, "searching for quiet (%u to %u measurements of %u ms each)",
+                       quendle::SearchLeastMeasurements, quendle::SearchMeasurements, quendle::SearchMeasurementMs);
     std::printf("\nSteady figure: %d runs %s, every\n"
                 "slot and memcpy in the same rounds; %u measurements, %.1f s in all; medians over the runs.\n"
                 "chain: core cycles by the add chain; quiet: runs that found the slot quiet; spread:\n"

@@ -2,11 +2,13 @@
 // version to tell, so the version calls answer "none" and the host tells about itself
 // through GetHostOsInfo.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -107,6 +109,24 @@ HANDLE GetCurrentProcess() { return posix::ProcessPseudoHandle; }
 char** ProgramArguments(int argc, char** argv, int* count) {
     *count = argc;
     return argv;
+}
+
+bool RenewWholePages(void* begin, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + page - 1) / page * page, end = (start + bytes) / page * page;
+    if (end <= first) return true;
+    const std::size_t length = end - first;
+    // The new pages are touched while the old ones are still held, so none of them can be
+    // an old one handed back; moving them over the old ones frees those.
+    void* fresh = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) return false;
+    for (std::size_t at = 0; at < length; at += page) static_cast<volatile std::uint8_t*>(fresh)[at] = 0;
+    if (::mremap(fresh, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(first)) == MAP_FAILED) {
+        ::munmap(fresh, length);
+        return false;
+    }
+    return true;
 }
 
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {

@@ -553,6 +553,11 @@ const char* ProbeDetailName(const ProbeOutcome& outcome) {
     return text.c_str();
 }
 
+bool RenewWholePages(void* begin, std::size_t bytes) {
+    Get().RenewedPages.push_back({begin, bytes});
+    return true;
+}
+
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     if (process != testdouble::ProcessHandle) return false;
     Get().PriorityChanges.push_back(priorityClass);

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -107,6 +108,7 @@ struct State {
     std::uint32_t PriorityClass = platform::NORMAL_PRIORITY_CLASS;
     std::vector<std::uint32_t> PriorityChanges;
     bool RefuseHighPriority = false;  // as for a user without the right to raise it
+    std::vector<std::pair<const void*, std::size_t>> RenewedPages;  // RenewWholePages, in order
     bool ClipboardUnconfirmed = false;  // as the terminal's clipboard, which answers nothing
 
     // Libraries by file name; the sizes a symbol table gives symbols, by address.

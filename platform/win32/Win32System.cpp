@@ -108,6 +108,10 @@ char** ProgramArguments(int argc, char** argv, int* count) {
 
 HANDLE GetCurrentProcess() { return ::GetCurrentProcess(); }
 
+// The target of the timed routines lies in the program's image, whose pages no call
+// replaces.
+bool RenewWholePages(void*, std::size_t) { return false; }
+
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     return ::SetPriorityClass(process, priorityClass) != 0;
 }

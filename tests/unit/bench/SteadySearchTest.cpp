@@ -128,6 +128,19 @@ TEST(SteadySearch, StopsOnceEverySlotIsQuietAfterItsLeastMeasurements) {
     EXPECT_EQ(made.Slot.Agreeing, SearchLeastMeasurements);
 }
 
+TEST(SteadySearch, EveryMeasurementButTheFirstHasNewMemoryUnderTheTarget) {
+    const FakeSearch made = SearchTheFakeRoutine(3000);
+    const auto& renewed = testdouble::Get().RenewedPages;
+    ASSERT_EQ(renewed.size(), made.Search.Measurements - 1);
+    for (const auto& [begin, bytes] : renewed) {
+        EXPECT_EQ(begin, static_cast<const void*>(ConversionGuardBefore));
+        EXPECT_EQ(bytes, 2 * ConversionGuardBytes + ConversionTargetBytes);
+    }
+    // And the target and its guard zones are marked again, as before the first.
+    EXPECT_EQ(ConversionTarget[0], UnwrittenTargetByte);
+    EXPECT_EQ(ConversionGuardAfter[ConversionGuardBytes - 1], GuardZoneByte);
+}
+
 TEST(SteadySearch, ABudgetIsMeasuredWholePastTheRoundsOneMeasurementKeeps) {
     // 5 s: more rounds than one measurement holds, so it takes several, each cut at its
     // rounds' store, until the time asked for is spent.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -13,6 +16,7 @@
 
 #include "platform/Platform.h"
 #include "platform/posix/Terminal.h"
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -111,6 +115,43 @@ TEST(PosixSystemTime, IsUtcWhateverTheTimeZone) {
     EXPECT_TRUE(matched) << time.wYear << "-" << time.wMonth << "-" << time.wDay << " " << time.wHour << ":"
                          << time.wMinute << ":" << time.wSecond;
     EXPECT_LT(time.wMilliseconds, 1000);
+}
+
+// Five pages of the program's own zeroed data, as the routines' target is.
+alignas(4096) std::array<std::uint8_t, 5 * 4096> Pages;
+
+// The physical frame of the page at address, 0 where the system does not tell (it tells
+// root only).
+std::uint64_t FrameOf(const void* address) {
+    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::uint64_t entry = 0;
+    const off_t at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(address) / 4096 * sizeof entry);
+    const bool read = ::pread(fd, &entry, sizeof entry, at) == static_cast<ssize_t>(sizeof entry);
+    ::close(fd);
+    return read && (entry >> 63) != 0 ? entry & ((std::uint64_t{1} << 55) - 1) : 0;
+}
+
+TEST(PosixPages, RenewingGivesTheWholePagesNewMemoryAndLeavesThePartlyCoveredOnes) {
+    ASSERT_EQ(::sysconf(_SC_PAGESIZE), 4096);
+    Pages.fill(0x5A);
+    std::array<std::uint64_t, 5> before{};
+    for (std::size_t p = 0; p < before.size(); ++p) before[p] = FrameOf(&Pages[p * 4096]);
+    // From inside the first page to inside the last: the three between are whole.
+    ASSERT_TRUE(RenewWholePages(&Pages[100], 4 * 4096));
+    for (std::size_t i = 0; i < Pages.size(); ++i) {
+        const bool whole = i >= 4096 && i < 4 * 4096;
+        ASSERT_EQ(Pages[i], whole ? 0 : 0x5A) << i;
+    }
+    Pages.fill(0x33);  // and they are written like any other
+    EXPECT_EQ(Pages[2 * 4096 + 7], 0x33);
+    for (std::size_t p = 0; p < before.size(); ++p) {
+        const std::uint64_t after = FrameOf(&Pages[p * 4096]);
+        if (before[p] == 0 || after == 0) continue;  // not told
+        if (p == 0 || p == 4) EXPECT_EQ(after, before[p]) << p;
+        else EXPECT_NE(after, before[p]) << p;
+    }
+    EXPECT_TRUE(RenewWholePages(&Pages[10], 4000)) << "no whole page: nothing to do";
 }
 
 TEST(PosixPriority, RaisesWhereItMayAndAnswersHonestly) {
