@@ -88,19 +88,20 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
     bool everyone = count > 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         SlotSearch search{};
-        // The lowest quiet figure, the least contended measurement, the lowest figure of all,
-        // and every stretch with a figure, whether its measurement was quiet or not: a busy
-        // neighbour comes and goes within a measurement too, and its quiet stretches count.
+        // The lowest quiet figure, the least contended measurement, the lowest figure of the
+        // measurements whose probes ran as in the rest of the search, and their every stretch
+        // with a figure, whether the measurement was quiet or not: a busy neighbour comes and
+        // goes within a measurement too, and its quiet stretches count.
         std::uint32_t lowest = 0, best = 0, least = 0, stretches = 0;
         for (std::uint32_t m = 0; m < made; ++m) {
             const SteadyFigure& f = measurements[m][i];
             if (!f.Measured) continue;
             ++search.Measurements;
-            if (least == 0 || f.ChainPerCall < least) least = f.ChainPerCall;
             const SteadyFigure& b = measurements[best][i];
             if (!b.Measured || f.QuietShare > b.QuietShare || (f.QuietShare == b.QuietShare && f.Contention < b.Contention))
                 best = m;
             if (contended(m)) continue;
+            if (least == 0 || f.ChainPerCall < least) least = f.ChainPerCall;
             for (const double block : f.BlockChain)
                 if (block > 0.0) Stretches[stretches++] = {block, m};
             if (!f.Quiet) continue;
@@ -127,11 +128,13 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
         }
         bool quiet = window.Count >= AgreeingStretches && window.Measurements >= 2;
         // Contention makes a figure read high, and low by at most QuietBand (a clock read in a
-        // contended stretch): a stretch or a figure lower than that shows that the ones agreeing
-        // were slowed evenly, and none of them counts.
+        // contended stretch): a figure or two stretches lower than that show that the ones
+        // agreeing were slowed evenly, and none of them counts. (One stretch alone, of a few
+        // batches, may be a clock misread further; over a long budget some are.)
         if (window.Count > 0) {
             const double floor = Stretches[window.First].Chain / (1.0 + QuietBand);
-            if (least < floor || (window.First > 0 && Stretches[0].Chain < floor)) {
+            const bool lowerStretches = window.First >= 2 && Stretches[1].Chain < floor;
+            if ((least != 0 && least < floor) || lowerStretches) {
                 quiet = false;
                 window = {0, 0, 0};
             }

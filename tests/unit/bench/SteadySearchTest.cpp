@@ -55,6 +55,11 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
         {"a figure read 1.5 % low", {{985, false, 0.1, 0}, {1000, true}, {1004, true}}, true, 1000, 2},
         // A few stretches 5 % below many that agree: those were slowed evenly.
         {"stretches below the agreeing ones", {{1000, false, 0.1, 2, 950.0}, {1000, true}, {1002, true}}, false, 1000, 0},
+        {"one stretch below them, a clock misread", {{1000, false, 0.1, 1, 950.0}, {1000, true}, {1002, true}}, true,
+         1000, 2},
+        // A measurement whose probes were slowed reads no evidence either.
+        {"a low figure where the probes were slowed", {{950, false, 0.1, 0, 0.0, 2035.0}, {1000, true}, {1004, true}},
+         true, 1000, 2},
         // A neighbour busy through a whole measurement: its probes' floors 10 % over the
         // others' and its stretches, however near, no quiet ones.
         {"the probes slowed through one of two", {{1000, true}, {1012, true, 0.5, -1, 0.0, 2035.0}}, false, 1000, 1},
