@@ -51,21 +51,31 @@ struct Stretch {
 // Every stretch of one slot over the search, lowest first.
 std::array<Stretch, SearchMaxMeasurements * SteadyBlocks> Stretches;
 
+// The measurements of the stretches [first, first + count), each once, in order into out
+// where given; how many.
+std::uint32_t MeasurementsOf(std::uint32_t first, std::uint32_t count, std::uint32_t* out) {
+    std::array<bool, SearchMaxMeasurements> seen{};
+    std::uint32_t found = 0;
+    for (std::uint32_t k = first; k < first + count; ++k) {
+        const std::uint32_t m = Stretches[k].Measurement;
+        if (seen[m]) continue;
+        seen[m] = true;
+        if (out != nullptr) out[found] = m;
+        ++found;
+    }
+    return found;
+}
+
 // The stretches from first within AgreementBand of its figure, and the measurements they
 // come from.
 struct Window {
     std::uint32_t First, Count, Measurements;
 };
 Window WindowAt(std::uint32_t first, std::uint32_t stretches) {
-    Window window{first, 0, 0};
-    std::array<bool, SearchMaxMeasurements> seen{};
     const double limit = Stretches[first].Chain * (1.0 + AgreementBand);
-    for (std::uint32_t k = first; k < stretches && Stretches[k].Chain <= limit; ++k) {
-        ++window.Count;
-        if (!seen[Stretches[k].Measurement]) ++window.Measurements;
-        seen[Stretches[k].Measurement] = true;
-    }
-    return window;
+    std::uint32_t count = 0;
+    while (first + count < stretches && Stretches[first + count].Chain <= limit) ++count;
+    return {first, count, MeasurementsOf(first, count, nullptr)};
 }
 
 }  // namespace
@@ -147,12 +157,7 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
         // The figure shown is one measurement's whole figure: the median (the lower one of an
         // even count) of those with stretches in the window, by their figures.
         std::array<std::uint32_t, SearchMaxMeasurements> agreeing{};
-        std::array<bool, SearchMaxMeasurements> seen{};
-        for (std::uint32_t k = window.First; k < window.First + window.Count; ++k) {
-            const std::uint32_t m = Stretches[k].Measurement;
-            if (!seen[m]) agreeing[search.Agreeing++] = m;
-            seen[m] = true;
-        }
+        search.Agreeing = MeasurementsOf(window.First, window.Count, agreeing.data());
         std::sort(agreeing.begin(), agreeing.begin() + search.Agreeing, [&](std::uint32_t a, std::uint32_t b) {
             return measurements[a][i].ChainPerCall < measurements[b][i].ChainPerCall;
         });

@@ -135,13 +135,12 @@ HANDLE GetCurrentProcess();
 // where they cannot be read otherwise.
 char** ProgramArguments(int argc, char** argv, int* count);
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
-
-// Libraries of routines (kernel32; dlopen and dlsym on POSIX). Names are UTF-8.
 // New memory under the whole pages within [begin, begin + bytes): the same addresses, other
 // physical pages, each byte zero; the bytes of pages only partly inside keep theirs. False
 // where the system cannot (Windows: the pages of a program's image are its own).
 bool RenewWholePages(void* begin, std::size_t bytes);
 
+// Libraries of routines (kernel32; dlopen and dlsym on POSIX). Names are UTF-8.
 // LoadLibraryA: null where the file is no library this process can load. What the
 // library's start-up code writes to standard output goes nowhere: the bench's output is
 // its own.

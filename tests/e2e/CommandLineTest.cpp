@@ -251,20 +251,24 @@ void WriteFasterAndSlower(const std::string& folder) {
     std::ofstream(folder + "/new.json") << run({800, 1200, 700});
 }
 
-// Runs the bench with arguments in the session's pane through a shell that waits for a
-// line before it ends with the bench's status: tmux drops what a pane wrote but had not
-// read yet when it ends. True once lastLine is on the screen, all of the output with it.
-bool RunHeldOpen(e2e::TmuxSession& session, const std::vector<std::string>& arguments, const std::string& lastLine) {
-    std::vector<std::string> command{"sh", "-c", "\"$0\" \"$@\"; status=$?; read line; exit $status",
-                                     e2e::QuendleBinary()};
+// The bench with arguments in the session's pane, held open until lastLine is on the screen
+// (all of the output with it); the screen then, and the bench's exit status.
+struct HeldRun {
+    bool Shown;
+    std::vector<std::string> Screen;
+    std::vector<std::vector<e2e::CellStyle>> Styles;
+    int Status;  // -1: it did not end
+};
+HeldRun RunToItsLastLine(e2e::TmuxSession& session, const std::vector<std::string>& arguments,
+                         const std::string& lastLine) {
+    std::vector<std::string> command{e2e::QuendleBinary()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return session.Start(command) && session.WaitForText(lastLine);
-}
-
-// Lets the shell of RunHeldOpen end, and gives the bench's exit status; -1 where it did not end.
-int EndHeld(e2e::TmuxSession& session) {
-    if (!session.SendKeys({"Enter"}) || !session.WaitForExit()) return -1;
-    return session.PaneDeadStatus();
+    HeldRun run{session.StartHeldOpen(command) && session.WaitForText(lastLine), {}, {}, -1};
+    if (!run.Shown) return run;
+    run.Screen = session.Screen();
+    run.Styles = session.ScreenStyles();
+    if (session.EndHeld()) run.Status = session.PaneDeadStatus();
+    return run;
 }
 
 TEST(CommandLine, ColourOnATerminalUnlessNoColorIsSet) {
@@ -277,11 +281,12 @@ TEST(CommandLine, ColourOnATerminalUnlessNoColorIsSet) {
     for (const Case c : {Case{"NO_COLOR=", 2, 1}, Case{"NO_COLOR=1", -1, -1}}) {
         e2e::TmuxSession session({90, 40, "tmux-256color", {c.NoColour}});
         WriteFasterAndSlower(session.WorkingFolder());
-        ASSERT_TRUE(RunHeldOpen(session, {"--compare", "old.json", "new.json"}, "only new: measured in one run only."))
-            << session.LastError() << e2e::Dump(session);
-        const std::vector<std::string> screen = session.Screen();
-        const std::vector<std::vector<e2e::CellStyle>> styles = session.ScreenStyles();
-        EXPECT_EQ(EndHeld(session), 0) << e2e::Dump(session);
+        const HeldRun run = RunToItsLastLine(session, {"--compare", "old.json", "new.json"},
+                                             "only new: measured in one run only.");
+        ASSERT_TRUE(run.Shown) << session.LastError() << e2e::Dump(session);
+        EXPECT_EQ(run.Status, 0) << e2e::Dump(session);
+        const std::vector<std::string>& screen = run.Screen;
+        const std::vector<std::vector<e2e::CellStyle>>& styles = run.Styles;
         int checked = 0;
         for (std::size_t row = 0; row < screen.size() && row < styles.size(); ++row) {
             const std::string& line = screen[row];  // ASCII: a byte is a column
@@ -514,11 +519,11 @@ TEST(CommandLine, ATableOnATerminalColoursEachRoutinesFastestAndSlowest) {
     for (const char* noColour : {"NO_COLOR=", "NO_COLOR=1"}) {
         e2e::TmuxSession session({90, 40, "tmux-256color", {noColour}});
         WriteFasterAndSlower(session.WorkingFolder());
-        ASSERT_TRUE(RunHeldOpen(session, {"--table", "old.json", "new.json"}, "  new.json"))
-            << session.LastError() << e2e::Dump(session);
-        const std::vector<std::string> screen = session.Screen();
-        const std::vector<std::vector<e2e::CellStyle>> styles = session.ScreenStyles();
-        EXPECT_EQ(EndHeld(session), 0) << e2e::Dump(session);
+        const HeldRun run = RunToItsLastLine(session, {"--table", "old.json", "new.json"}, "  new.json");
+        ASSERT_TRUE(run.Shown) << session.LastError() << e2e::Dump(session);
+        EXPECT_EQ(run.Status, 0) << e2e::Dump(session);
+        const std::vector<std::string>& screen = run.Screen;
+        const std::vector<std::vector<e2e::CellStyle>>& styles = run.Styles;
         // Slot 1: the new run faster; slot 2: the old one; slot 3: the same in both.
         const bool coloured = std::string(noColour) == "NO_COLOR=";
         const std::vector<std::pair<std::string, std::vector<int>>> rows{{"Test CPU #1", {1, 2, -1}},

@@ -662,16 +662,11 @@ class QuendleTerminalTypes : public QuendleTest, public ::testing::WithParamInte
 TEST_P(QuendleTerminalTypes, WithoutAScreenToDrawOnSayWhyAndEndWithCodeOne) {
     const TerminalTypeCase& c = GetParam();
     TmuxSession session({90, 40, c.Terminal != nullptr ? c.Terminal : "tmux-256color", {}});
-    // The pane stays after the bench has ended until a line is typed, then ends with the
-    // bench's status: tmux drops what a pane wrote but had not read yet when it ends.
-    const std::string keep = "\"$0\"; status=$?; read line; exit $status";
-    const bool started = c.Terminal != nullptr
-                             ? session.Start({"sh", "-c", keep, QuendleBinary()})
-                             : session.Start({"env", "-u", "TERM", "sh", "-c", keep, QuendleBinary()});
+    const bool started = c.Terminal != nullptr ? session.StartHeldOpen({QuendleBinary()})
+                                               : session.StartHeldOpen({"env", "-u", "TERM", QuendleBinary()});
     ASSERT_TRUE(started) << session.LastError();
     ASSERT_TRUE(session.WaitForText(c.Message, true)) << Dump(session);
-    ASSERT_TRUE(session.SendKeys({"Enter"}));
-    ASSERT_TRUE(session.WaitForExit()) << Dump(session);
+    ASSERT_TRUE(session.EndHeld()) << Dump(session);
     EXPECT_EQ(session.PaneDeadStatus(), 1);
     // tmux moves what a pane wrote into its history when the pane ends, and may take its
     // last output from the terminal after it has seen the process end.

@@ -243,6 +243,14 @@ bool TmuxSession::StartQuendleInShell(const std::string& before, const std::stri
     return Start({"sh", "-c", before + "; \"$0\"; " + after, QuendleBinary()});
 }
 
+bool TmuxSession::StartHeldOpen(const std::vector<std::string>& command) {
+    std::vector<std::string> held{"sh", "-c", "\"$0\" \"$@\"; status=$?; read line; exit $status"};
+    held.insert(held.end(), command.begin(), command.end());
+    return Start(held);
+}
+
+bool TmuxSession::EndHeld() { return SendKeys({"Enter"}) && WaitForExit(); }
+
 bool TmuxSession::SendKeys(const std::vector<std::string>& keys) {
     std::vector<std::string> args{"send-keys", "-t", SessionName};
     args.insert(args.end(), keys.begin(), keys.end());

@@ -84,6 +84,11 @@ public:
     bool StartQuendleInShell(const std::string& after);
     // The same with the shell text `before` run first.
     bool StartQuendleInShell(const std::string& before, const std::string& after);
+    // command run by sh, which then waits for a line before the pane ends with command's
+    // status: tmux drops what a pane wrote but had not read yet when it ends. EndHeld types
+    // that line and waits for the end.
+    bool StartHeldOpen(const std::vector<std::string>& command);
+    bool EndHeld();
 
     // Keys by tmux's names: "Escape", "F1", "Enter", "r" ...
     bool SendKeys(const std::vector<std::string>& keys);

@@ -21,6 +21,24 @@ std::string FileBytes(const char* name) {
     return bytes;
 }
 
+// text written to standard output while it is the file name: what the layer answered, and
+// the file's bytes.
+struct FileOutput {
+    platform::OutputResult Result;
+    std::string Reason, Bytes;
+    bool Redirected;
+};
+FileOutput WrittenToFile(const char* name, const std::string& text) {
+    void* previous = win32probe::OutputToFile(name);
+    if (previous == nullptr) return {platform::OutputResult::Written, "", "", false};
+    char reason[80] = "";
+    const platform::OutputResult result = platform::WriteStandardOutput(text.data(), text.size(), reason, sizeof reason);
+    win32probe::RestoreOutput(previous);
+    FileOutput written{result, reason, FileBytes(name), true};
+    std::remove(name);
+    return written;
+}
+
 // A file gets the UTF-8 bytes as they are, with Windows' line ends; more than one piece of
 // the layer's buffer, so that a line end and a character may fall on its edge.
 TEST(StandardOutput, AFileGetsTheBytesWithCrLfLineEnds) {
@@ -30,28 +48,20 @@ TEST(StandardOutput, AFileGetsTheBytesWithCrLfLineEnds) {
         text += "\xE2\x94\x82" "01 Morvik\n";
         expected += "\xE2\x94\x82" "01 Morvik\r\n";
     }
-    void* previous = win32probe::OutputToFile(name);
-    ASSERT_NE(previous, nullptr);
-    char reason[80] = "";
-    const platform::OutputResult result = platform::WriteStandardOutput(text.data(), text.size(), reason, sizeof reason);
-    win32probe::RestoreOutput(previous);
-    EXPECT_EQ(result, platform::OutputResult::Written) << reason;
-    EXPECT_TRUE(FileBytes(name) == expected) << FileBytes(name).size() << " bytes, " << expected.size() << " expected";
-    std::remove(name);
+    const FileOutput written = WrittenToFile(name, text);
+    ASSERT_TRUE(written.Redirected);
+    EXPECT_EQ(written.Result, platform::OutputResult::Written) << written.Reason;
+    EXPECT_TRUE(written.Bytes == expected) << written.Bytes.size() << " bytes, " << expected.size() << " expected";
 }
 
 // CSV ends its lines in CR LF on every platform: they stay as they are, not CR CR LF.
 TEST(StandardOutput, ALineThatEndsInCrLfKeepsItsLineEnd) {
     const char* name = "w32out_csv.txt";
     const std::string text = "run,name\r\n1,\"a\rb\"\r\n\n2,c\n";
-    void* previous = win32probe::OutputToFile(name);
-    ASSERT_NE(previous, nullptr);
-    char reason[80] = "";
-    const platform::OutputResult result = platform::WriteStandardOutput(text.data(), text.size(), reason, sizeof reason);
-    win32probe::RestoreOutput(previous);
-    EXPECT_EQ(result, platform::OutputResult::Written) << reason;
-    EXPECT_EQ(FileBytes(name), "run,name\r\n1,\"a\rb\"\r\n\r\n2,c\r\n");
-    std::remove(name);
+    const FileOutput written = WrittenToFile(name, text);
+    ASSERT_TRUE(written.Redirected);
+    EXPECT_EQ(written.Result, platform::OutputResult::Written) << written.Reason;
+    EXPECT_EQ(written.Bytes, "run,name\r\n1,\"a\rb\"\r\n\r\n2,c\r\n");
 }
 
 TEST(StandardOutput, AClosedPipeIsTheReaderGone) {
