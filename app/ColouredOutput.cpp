@@ -1,6 +1,7 @@
 #include "app/ColouredOutput.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/Batch.h"
 #include "platform/Platform.h"
@@ -14,6 +15,10 @@ constexpr std::uint16_t FasterForeground = 0x0A;
 constexpr std::uint16_t SlowerForeground = 0x0C;
 
 }  // namespace
+
+OutputColour OutputColourFor(bool text) {
+    return text ? ChooseOutputColour(std::getenv("NO_COLOR")) : OutputColour{ColourWay::None, 0};
+}
 
 OutputColour ChooseOutputColour(const char* noColour) {
     const OutputColour none{ColourWay::None, 0};

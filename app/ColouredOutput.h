@@ -23,6 +23,9 @@ struct OutputColour {
 // Colour only where standard output is a console and noColour, the value of NO_COLOR, is
 // null or empty.
 OutputColour ChooseOutputColour(const char* noColour);
+// For an option's output: the choice above, by this process's NO_COLOR, where it is text;
+// none for any other format.
+OutputColour OutputColourFor(bool text);
 
 // Text with those sequences onto standard output the chosen way. False, with a line on
 // standard error, when it did not take it.

@@ -1,7 +1,6 @@
 #include "app/Compare.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -26,8 +25,7 @@ CompareOutcome CompareRuns(const char* oldName, const char* newName, CompareForm
 }
 
 int RunCompare(const char* oldName, const char* newName, CompareFormat format) {
-    const OutputColour colour =
-        format == CompareFormat::Text ? ChooseOutputColour(std::getenv("NO_COLOR")) : OutputColour{ColourWay::None, 0};
+    const OutputColour colour = OutputColourFor(format == CompareFormat::Text);
     const CompareOutcome outcome = CompareRuns(oldName, newName, format, colour.Way != ColourWay::None);
     if (outcome.Status != 0) {
         std::fprintf(stderr, "%s\n", outcome.Err.c_str());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -223,8 +222,7 @@ int RunTableCommand(const char* const* names, int count, TableFormat format, con
                              Printable(EscapedBytes(chartFile)).c_str());
                 return 2;
             }
-    const OutputColour colour =
-        format == TableFormat::Text ? ChooseOutputColour(std::getenv("NO_COLOR")) : OutputColour{ColourWay::None, 0};
+    const OutputColour colour = OutputColourFor(format == TableFormat::Text);
     const TableOutcome outcome = TabulateRuns(names, count, format, colour.Way != ColourWay::None);
     if (outcome.Status != 0) {
         std::fprintf(stderr, "%s\n", outcome.Err.c_str());
