@@ -139,6 +139,12 @@ bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass);
 // physical pages, each byte zero; the bytes of pages only partly inside keep theirs. False
 // where the system cannot (Windows: the pages of a program's image are its own).
 bool RenewWholePages(void* begin, std::size_t bytes);
+// The logical processors the calling thread may run on: their numbers, lowest first, into
+// numbers (at most most of them); how many there are, also where more than most; 0 where
+// that cannot be told.
+std::uint32_t AllowedProcessors(std::uint32_t* numbers, std::uint32_t most);
+// From now on the calling thread runs on these processors only; false where refused.
+bool RunOnProcessors(const std::uint32_t* numbers, std::uint32_t count);
 
 // Libraries of routines (kernel32; dlopen and dlsym on POSIX). Names are UTF-8.
 // LoadLibraryA: null where the file is no library this process can load. What the

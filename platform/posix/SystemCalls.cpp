@@ -2,6 +2,7 @@
 // version to tell, so the version calls answer "none" and the host tells about itself
 // through GetHostOsInfo.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
@@ -127,6 +128,30 @@ bool RenewWholePages(void* begin, std::size_t bytes) {
         return false;
     }
     return true;
+}
+
+std::uint32_t AllowedProcessors(std::uint32_t* numbers, std::uint32_t most) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    std::uint32_t count = 0;
+    for (std::uint32_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        if (count < most) numbers[count] = cpu;
+        ++count;
+    }
+    return count;
+}
+
+bool RunOnProcessors(const std::uint32_t* numbers, std::uint32_t count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (numbers[i] >= CPU_SETSIZE) return false;
+        CPU_SET(numbers[i], &set);
+    }
+    // Of the calling thread only (0), which moves there at once.
+    return count > 0 && ::sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {

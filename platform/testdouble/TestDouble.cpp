@@ -558,6 +558,19 @@ bool RenewWholePages(void* begin, std::size_t bytes) {
     return true;
 }
 
+std::uint32_t AllowedProcessors(std::uint32_t* numbers, std::uint32_t most) {
+    const std::vector<std::uint32_t>& allowed = Get().AllowedProcessors;
+    for (std::size_t i = 0; i < allowed.size() && i < most; ++i) numbers[i] = allowed[i];
+    return static_cast<std::uint32_t>(allowed.size());
+}
+
+bool RunOnProcessors(const std::uint32_t* numbers, std::uint32_t count) {
+    if (count == 0) return false;
+    Get().AllowedProcessors.assign(numbers, numbers + count);
+    Get().ProcessorChanges.push_back(Get().AllowedProcessors);
+    return true;
+}
+
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     if (process != testdouble::ProcessHandle) return false;
     Get().PriorityChanges.push_back(priorityClass);

@@ -109,6 +109,9 @@ struct State {
     std::vector<std::uint32_t> PriorityChanges;
     bool RefuseHighPriority = false;  // as for a user without the right to raise it
     std::vector<std::pair<const void*, std::size_t>> RenewedPages;  // RenewWholePages, in order
+    // The processors the thread may run on; every set RunOnProcessors gave it, in order.
+    std::vector<std::uint32_t> AllowedProcessors{0};
+    std::vector<std::vector<std::uint32_t>> ProcessorChanges;
     bool ClipboardUnconfirmed = false;  // as the terminal's clipboard, which answers nothing
 
     // Libraries by file name; the sizes a symbol table gives symbols, by address.

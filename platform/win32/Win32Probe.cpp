@@ -190,6 +190,22 @@ unsigned ConsoleOutputCodePage() { return ::GetConsoleOutputCP(); }
 
 std::uint32_t PriorityClass() { return ::GetPriorityClass(::GetCurrentProcess()); }
 
+std::uint32_t ThreadAffinity() {
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) == 0) return 0;
+    // SetThreadAffinityMask answers the mask it replaces; the process's is set meanwhile.
+    const DWORD_PTR mask = ::SetThreadAffinityMask(::GetCurrentThread(), process);
+    if (mask != 0) ::SetThreadAffinityMask(::GetCurrentThread(), mask);
+    return static_cast<std::uint32_t>(mask);
+}
+
+int CurrentProcessor() {
+    using Query = DWORD(WINAPI*)();
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetCurrentProcessorNumber")));
+    return query != nullptr ? static_cast<int>(query()) : -1;
+}
+
 int ClipboardBytes(std::uint32_t format, char* out, int size) {
     if (!::OpenClipboard(nullptr)) return -1;
     int copied = -1;

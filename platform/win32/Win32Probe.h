@@ -44,6 +44,11 @@ unsigned OemCodePage();
 unsigned ConsoleOutputCodePage();
 
 std::uint32_t PriorityClass();
+// The calling thread's affinity mask, as SetThreadAffinityMask answers it (and sets it
+// back); 0 where it cannot be read.
+std::uint32_t ThreadAffinity();
+// Where the calling thread runs now (Windows Vista and later; -1 where that cannot be told).
+int CurrentProcessor();
 
 // The clipboard's content in the given format into out, terminating zero included;
 // returns the number of bytes copied, -1 when the clipboard or the format is not there.

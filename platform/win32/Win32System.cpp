@@ -112,6 +112,31 @@ HANDLE GetCurrentProcess() { return ::GetCurrentProcess(); }
 // replaces.
 bool RenewWholePages(void*, std::size_t) { return false; }
 
+// An affinity mask has a bit for each processor of the machine's group (at most 32 here).
+std::uint32_t AllowedProcessors(std::uint32_t* numbers, std::uint32_t most) {
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) == 0) return 0;
+    std::uint32_t count = 0;
+    for (std::uint32_t cpu = 0; cpu < 8 * sizeof process; ++cpu) {
+        if (((process >> cpu) & 1) == 0) continue;
+        if (count < most) numbers[count] = cpu;
+        ++count;
+    }
+    return count;
+}
+
+bool RunOnProcessors(const std::uint32_t* numbers, std::uint32_t count) {
+    DWORD_PTR mask = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (numbers[i] >= 8 * sizeof mask) return false;
+        mask |= static_cast<DWORD_PTR>(1) << numbers[i];
+    }
+    if (mask == 0 || ::SetThreadAffinityMask(::GetCurrentThread(), mask) == 0) return false;
+    // The thread moves when it is next scheduled: give up the rest of this slice for it.
+    ::Sleep(0);
+    return true;
+}
+
 bool SetPriorityClass(HANDLE process, std::uint32_t priorityClass) {
     return ::SetPriorityClass(process, priorityClass) != 0;
 }

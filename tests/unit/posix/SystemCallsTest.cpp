@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -152,6 +153,37 @@ TEST(PosixPages, RenewingGivesTheWholePagesNewMemoryAndLeavesThePartlyCoveredOne
         else EXPECT_NE(after, before[p]) << p;
     }
     EXPECT_TRUE(RenewWholePages(&Pages[10], 4000)) << "no whole page: nothing to do";
+}
+
+TEST(PosixProcessors, TellsTheThreadsProcessorsAndKeepsItOnOne) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    std::array<std::uint32_t, CPU_SETSIZE> numbers{};
+    const std::uint32_t count = AllowedProcessors(numbers.data(), CPU_SETSIZE);
+    ASSERT_EQ(count, static_cast<std::uint32_t>(CPU_COUNT(&set)));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        EXPECT_TRUE(CPU_ISSET(numbers[i], &set)) << numbers[i];
+        if (i > 0) {
+            EXPECT_LT(numbers[i - 1], numbers[i]);
+        }
+    }
+    std::array<std::uint32_t, 1> first{};
+    EXPECT_EQ(AllowedProcessors(first.data(), 1), count) << "all of them counted, one written";
+    EXPECT_EQ(first[0], numbers[0]);
+
+    // Kept on the last one, the thread runs there at once.
+    ASSERT_TRUE(RunOnProcessors(&numbers[count - 1], 1));
+    EXPECT_EQ(::sched_getcpu(), static_cast<int>(numbers[count - 1]));
+    std::array<std::uint32_t, CPU_SETSIZE> now{};
+    EXPECT_EQ(AllowedProcessors(now.data(), CPU_SETSIZE), 1u);
+    ASSERT_TRUE(RunOnProcessors(numbers.data(), count));
+    EXPECT_EQ(AllowedProcessors(now.data(), CPU_SETSIZE), count);
+
+    const std::uint32_t none = CPU_SETSIZE;
+    EXPECT_FALSE(RunOnProcessors(&none, 1));
+    EXPECT_FALSE(RunOnProcessors(numbers.data(), 0));
+    EXPECT_EQ(AllowedProcessors(now.data(), CPU_SETSIZE), count) << "a refused call changes nothing";
 }
 
 TEST(PosixPriority, RaisesWhereItMayAndAnswersHonestly) {

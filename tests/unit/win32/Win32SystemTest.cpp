@@ -152,6 +152,28 @@ TEST(RealProcess, PriorityClassChangesAndComesBack) {
     EXPECT_EQ(win32probe::PriorityClass(), NORMAL_PRIORITY_CLASS);
 }
 
+TEST(RealProcess, KeepsTheThreadOnOneProcessorAndLetsItGoAgain) {
+    std::uint32_t numbers[32] = {};
+    const std::uint32_t count = AllowedProcessors(numbers, 32);
+    ASSERT_GE(count, 1u);
+    ASSERT_LE(count, 32u);
+    std::uint32_t mask = 0;
+    for (std::uint32_t i = 0; i < count; ++i) mask |= 1u << numbers[i];
+    EXPECT_EQ(win32probe::ThreadAffinity(), mask);
+
+    ASSERT_TRUE(RunOnProcessors(&numbers[count - 1], 1));
+    EXPECT_EQ(win32probe::ThreadAffinity(), 1u << numbers[count - 1]);
+    const int now = win32probe::CurrentProcessor();
+    if (now >= 0) {
+        EXPECT_EQ(now, static_cast<int>(numbers[count - 1]));
+    }
+    ASSERT_TRUE(RunOnProcessors(numbers, count));
+    EXPECT_EQ(win32probe::ThreadAffinity(), mask);
+    const std::uint32_t none = 32;
+    EXPECT_FALSE(RunOnProcessors(&none, 1));
+    EXPECT_EQ(win32probe::ThreadAffinity(), mask);
+}
+
 TEST(RealGlobalMemory, MoveableBlockLocksUnlocksAndFrees) {
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 16);
     ASSERT_NE(block, nullptr);
