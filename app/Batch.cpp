@@ -159,12 +159,15 @@ std::string JsonText(const RunRecord& run) {
         {keys::Bound, run.BudgetMs == 0 ? nlohmann::json(SearchMeasurements) : nlohmann::json()},
         {keys::MeasurementMs, SearchMeasurementMs},
         {keys::Measurements, run.Search.Measurements},
-        {keys::Ended, SearchEndName(run.Search.Ended)}};
+        {keys::Ended, SearchEndName(run.Search.Ended)},
+        {keys::Processors, run.Search.Processors}};
     document[keys::Rounds] = {{keys::HighPriority, rounds.HighPriority},
                               {keys::Count, rounds.Rounds},
                               {keys::Quiet, rounds.QuietRounds},
                               {keys::WideAdds, rounds.WideFloor},
-                              {keys::CyclesPerStore, rounds.StoreFloor}};
+                              {keys::CyclesPerStore, rounds.StoreFloor},
+                              {keys::LoadStores, rounds.LoadStores},
+                              {keys::LoadStoresFastest, rounds.LoadStoresBest}};
     nlohmann::json slots = nlohmann::json::array();
     for (std::size_t s = 0; s < SlotCount; ++s) slots.push_back(SlotJson(static_cast<int>(s) + 1, run, s));
     document[keys::Slots] = slots;

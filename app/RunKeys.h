@@ -25,11 +25,14 @@ inline constexpr char Bound[] = "bound";
 inline constexpr char MeasurementMs[] = "measurement_ms";
 inline constexpr char Measurements[] = "measurements";
 inline constexpr char Ended[] = "ended";
+inline constexpr char Processors[] = "processors";
 inline constexpr char Rounds[] = "rounds";
 inline constexpr char HighPriority[] = "high_priority";
 inline constexpr char Count[] = "count";
 inline constexpr char WideAdds[] = "wide_adds";
 inline constexpr char CyclesPerStore[] = "cycles_per_store";
+inline constexpr char LoadStores[] = "load_stores";
+inline constexpr char LoadStoresFastest[] = "load_stores_fastest";
 inline constexpr char Slots[] = "slots";
 
 // A slot.

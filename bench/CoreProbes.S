@@ -91,3 +91,65 @@ FUNCTION(RunStores)
         jnz     1b
         ret
 FUNCTION_END(SYM(RunStores))
+
+// RunLoadStores(): LoadStoreLength steps of a byte loaded, widened, stored as a word, and
+// three adds, in four passes over the same bytes: one step a cycle on a core alone, bound by how much the core issues each
+// cycle. A sibling thread that takes a share of that slows the narrow widening routines by
+// steps of some 6 % for seconds, which the chain, the wide adds and the stores do not show
+// (seen on a shared Zen 3 host, one sibling to each processor of the guest, each its own).
+#define LOAD_STORE_STEPS 1800           // LoadStoreLength / 4
+// Source and target where the narrow routines have theirs in a page (the screen body,
+// the conversion target): a store whose address matches a later load's in the low 12
+// bits delays that load, so other places make the probe up to half as slow again.
+        .bss
+        .p2align 12
+LoadStoreArea:
+        .zero   3 * 4096
+#define LOAD_STORE_SOURCE LoadStoreArea+0x980       // to +0x1088
+#define LOAD_STORE_TARGET LoadStoreArea+4096+0x600  // to +0x2410
+        .text
+FUNCTION(RunLoadStores)
+#if QUENDLE_ASM_X64
+        mov     $4, %r8d
+2:
+        LOAD_ADDRESS(LOAD_STORE_SOURCE, %rsi)
+        LOAD_ADDRESS(LOAD_STORE_TARGET, %rdi)
+        mov     $LOAD_STORE_STEPS, %ecx
+        .p2align 6
+1:
+        movzbl  (%rsi), %eax
+        mov     %ax, (%rdi)
+        add     $1, %rsi
+        add     $2, %rdi
+        add     $1, %edx
+        dec     %ecx
+        jnz     1b
+        dec     %r8d
+        jnz     2b
+        ret
+#else
+        push    %ebx
+        push    %esi
+        push    %edi
+        mov     $4, %ebx
+2:
+        mov     $LOAD_STORE_SOURCE, %esi
+        mov     $LOAD_STORE_TARGET, %edi
+        mov     $LOAD_STORE_STEPS, %ecx
+        .p2align 6
+1:
+        movzbl  (%esi), %eax
+        mov     %ax, (%edi)
+        add     $1, %esi
+        add     $2, %edi
+        add     $1, %edx
+        dec     %ecx
+        jnz     1b
+        dec     %ebx
+        jnz     2b
+        pop     %edi
+        pop     %esi
+        pop     %ebx
+        ret
+#endif
+FUNCTION_END(SYM(RunLoadStores))

@@ -44,7 +44,7 @@ constexpr std::uint32_t RoundsPerClockCheck = 16;
 // Raw ticks of every round, per batch; static, as a measurement keeps up to 2 MB of them.
 struct RoundTicks {
     std::array<std::array<std::uint64_t, SteadyMaxRounds>, SteadyMaxBatches> Tsc, Core;
-    std::array<std::uint64_t, SteadyMaxRounds> ChainTsc, WideTsc, StoresTsc;
+    std::array<std::uint64_t, SteadyMaxRounds> ChainTsc, WideTsc, StoresTsc, LoadStoresTsc;
 };
 RoundTicks Ticks;
 
@@ -171,7 +171,7 @@ namespace {
 
 // Per slot and round, the batch per call in chain cycles; and which rounds were quiet.
 std::array<std::array<double, SteadyMaxRounds>, SteadyMaxBatches> ChainSamples;
-std::array<double, SteadyMaxRounds> RoundClock, WideCycles, StoreCycles;
+std::array<double, SteadyMaxRounds> RoundClock, WideCycles, StoreCycles, LoadStoreCycles;
 std::array<bool, SteadyMaxRounds> RoundQuiet;
 
 // Half the spread of the stretches' medians of the quiet batches, relative to figure; the
@@ -257,7 +257,7 @@ SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count
                                    std::uint32_t rounds, SteadyFigure* figures) {
     count = std::min(count, SteadyMaxBatches);
     rounds = std::min(rounds, SteadyMaxRounds);
-    SteadyRounds run{false, rounds, 0, 0.0, 0.0};
+    SteadyRounds run{false, rounds, 0, 0.0, 0.0, 0.0, 0.0};
     TakeClock(probes.Chain, rounds, MarkTrustedChains(probes, rounds), RoundClock.data());
     std::array<double, SteadyMaxBatches> floors{};
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -275,6 +275,23 @@ SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count
                           StoreMostCycles * StoreProbeLength)
                : 0.0;
     run.StoreFloor /= StoreProbeLength;
+    // The slots that ran faster where the load-store steps ran at their fastest.
+    std::array<bool, SteadyMaxBatches> follows{};
+    if (probes.LoadStores != nullptr && rounds > 0) {
+        ProbeLimit(probes.LoadStores, rounds, LoadStoreCycles, &run.LoadStores);
+        std::copy_n(LoadStoreCycles.begin(), rounds, Picked.begin());
+        run.LoadStoresBest = Quantile(Picked.data(), rounds, LoadStoreBestQuantile);
+        const double clean = run.LoadStoresBest * (1.0 + LoadStoreQuietBand);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t n = 0;
+            for (std::uint32_t r = 0; r < rounds; ++r)
+                if (LoadStoreCycles[r] <= clean) Picked[n++] = ChainSamples[i][r];
+            if (n < LoadStoreCleanRounds) continue;
+            const double median = Median(Picked.data(), n);
+            follows[i] = median * (1.0 + LoadStoreQuietBand) < floors[i];
+            floors[i] = std::min(floors[i], median);
+        }
+    }
     // A round is quiet where the core was not shared and the slots' median batch, each
     // against its own floor, lies near it.
     for (std::uint32_t r = 0; r < rounds; ++r) {
@@ -285,7 +302,10 @@ SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count
                         (!wide || WideCycles[r] <= wideLimit) && (!stores || StoreCycles[r] <= storeLimit);
         run.QuietRounds += RoundQuiet[r];
     }
-    for (std::uint32_t i = 0; i < count; ++i) figures[i] = SummariseSlot(slots[i], ChainSamples[i].data(), floors[i], rounds);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        figures[i] = SummariseSlot(slots[i], ChainSamples[i].data(), floors[i], rounds);
+        figures[i].FollowsLoadStores = follows[i];
+    }
     return run;
 }
 
@@ -317,9 +337,12 @@ SteadyRounds MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count,
         const std::uint64_t storesStart = counters.ReadTsc(counters.Context);
         RunStores();
         const std::uint64_t storesEnd = counters.ReadTsc(counters.Context);
+        RunLoadStores();
+        const std::uint64_t loadStoresEnd = counters.ReadTsc(counters.Context);
         Ticks.ChainTsc[rounds] = wideStart - chainStart;
         Ticks.WideTsc[rounds] = storesStart - wideStart;
         Ticks.StoresTsc[rounds] = storesEnd - storesStart;
+        Ticks.LoadStoresTsc[rounds] = loadStoresEnd - storesEnd;
         // Each round starts with another slot, so no slot always follows the same one.
         for (std::uint32_t j = 0; j < count; ++j) {
             const std::uint32_t i = (j + rounds) % count;
@@ -341,8 +364,9 @@ SteadyRounds MeasureSteadyFigures(const BatchProc* batches, std::uint32_t count,
     for (std::uint32_t i = 0; i < count; ++i)
         slots[i] = {Ticks.Tsc[i].data(), counters.HasCore ? Ticks.Core[i].data() : nullptr, calls[i],
                     leastEmpty[i].Tsc, leastEmpty[i].Core};
-    SteadyRounds run = SummariseSteadyRounds(
-        slots.data(), count, {Ticks.ChainTsc.data(), Ticks.WideTsc.data(), Ticks.StoresTsc.data()}, rounds, figures);
+    const ProbeTicks probes{Ticks.ChainTsc.data(), Ticks.WideTsc.data(), Ticks.StoresTsc.data(),
+                            Ticks.LoadStoresTsc.data()};
+    SteadyRounds run = SummariseSteadyRounds(slots.data(), count, probes, rounds, figures);
     run.HighPriority = raised;
     return run;
 }

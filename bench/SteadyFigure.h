@@ -51,6 +51,20 @@ extern "C" void RunWideAdds();  // AddChain.S
 // And stores into the first-level cache, at least one a cycle on any x86 core alone.
 constexpr std::uint32_t StoreProbeLength = 8192;
 extern "C" void RunStores();  // CoreProbes.S
+// And steps of a byte loaded, widened and stored with three adds beside, one step a cycle
+// on a core alone, bound by how much the core issues each cycle. A sibling thread that
+// takes a share of that slows the narrow widening routines by steps of some 6 % for
+// seconds, and the three above do not show it (seen on a shared Zen 3 host, where each
+// processor of the guest has a sibling of its own, busy or not). Such a sibling pauses
+// now and then, which the fastest of these steps show: rounds where they ran within
+// LoadStoreQuietBand of their 0.1st percentile are clean ones. A slot whose median in the
+// clean rounds (at least LoadStoreCleanRounds of them) lies under its floor takes that as
+// its floor, and follows the steps where it lies LoadStoreQuietBand under it.
+constexpr std::uint32_t LoadStoreLength = 7200;
+extern "C" void RunLoadStores();  // CoreProbes.S
+constexpr double LoadStoreQuietBand = 0.015;
+constexpr double LoadStoreBestQuantile = 0.001;
+constexpr std::uint32_t LoadStoreCleanRounds = 8;
 // A round is quiet only where the wide adds and the stores ran within this of their floor
 // (their 2nd percentile over the run, in chain cycles): a busy sibling thread makes them
 // 25 to 100 % dearer, a quiet core within 2 %.
@@ -70,6 +84,8 @@ struct SteadyRounds {
     std::uint32_t QuietRounds;
     double WideFloor;   // chain cycles of the wide adds, their 2nd percentile
     double StoreFloor;  // chain cycles per store, likewise
+    double LoadStores;      // chain cycles of the load-store steps, likewise; 0: not timed
+    double LoadStoresBest;  // and their 0.1st percentile
 };
 
 struct SteadyFigure {
@@ -91,6 +107,7 @@ struct SteadyFigure {
     std::uint32_t CallsPerBatch;
     std::uint32_t Batches;
     std::uint32_t QuietBlocks;  // stretches with a figure of their own
+    bool FollowsLoadStores;     // ran faster in the rounds where the load-store steps did
     // Each stretch's figure in chain cycles per call, in time order; 0 where it had too
     // few quiet batches.
     std::array<double, SteadyBlocks> BlockChain;
@@ -111,11 +128,13 @@ struct SlotBatches {
 };
 
 // The probes' ticks in each round: the add chain's, the wide adds' and the stores'
-// (either of the last two may be null: then no round is judged by it).
+// (either of the last two may be null: then no round is judged by it), and the load-store
+// steps' (null: no floor of theirs; no round is judged by them).
 struct ProbeTicks {
     const std::uint64_t* Chain;
     const std::uint64_t* Wide;
     const std::uint64_t* Stores;
+    const std::uint64_t* LoadStores = nullptr;
 };
 
 // What the rounds say of each slot, figures[i] for slots[i]. The rounds are read

@@ -22,6 +22,14 @@ void RenewTarget() {
     MarkConversionTarget();
 }
 
+// The processors the search may measure on, as the thread found them. On a shared host
+// each has a sibling thread of its own, which may slow the narrow routines by a step for
+// seconds, on one processor and not on another; nothing within one processor's rounds
+// tells that step from the routine's own speed. So each measurement runs on the next
+// processor, and the load-store steps' floors show which ones ran beside such a sibling.
+constexpr std::uint32_t MostProcessors = 1024;
+std::array<std::uint32_t, MostProcessors> Processors;
+
 // Milliseconds since start by the performance counter; 0 where it cannot be read.
 std::uint32_t ElapsedMs(std::int64_t start, std::int64_t frequency) {
     std::int64_t now = 0;
@@ -78,22 +86,47 @@ Window WindowAt(std::uint32_t first, std::uint32_t stretches) {
     return {first, count, MeasurementsOf(first, count, nullptr)};
 }
 
+// Whether slot i follows the load-store steps over the search: in most measurements where
+// some slots did and others did not. Where all of them did, a sibling slowed the whole
+// core, which tells nothing of the slot.
+bool FollowsLoadStores(const std::array<SteadyFigure, SlotCount>* measurements, std::uint32_t made,
+                       std::uint32_t count, std::uint32_t i) {
+    std::uint32_t telling = 0, followed = 0;
+    for (std::uint32_t m = 0; m < made; ++m) {
+        std::uint32_t measured = 0, following = 0;
+        for (std::uint32_t j = 0; j < count; ++j) {
+            measured += measurements[m][j].Measured;
+            following += measurements[m][j].Measured && measurements[m][j].FollowsLoadStores;
+        }
+        if (following == 0 || following == measured) continue;
+        ++telling;
+        followed += measurements[m][i].Measured && measurements[m][i].FollowsLoadStores;
+    }
+    return 2 * followed > telling;
+}
+
 }  // namespace
 
 bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements, const SteadyRounds* rounds,
                          std::uint32_t made, std::uint32_t count, SteadyFigure* figures, SlotSearch* slots) {
     // A neighbour busy through a whole measurement raises the probes' floors in it, which
     // that measurement alone cannot see: against the least floors of the search, its
-    // stretches are not quiet ones.
-    double wideFloor = 0.0, storeFloor = 0.0;
+    // stretches are not quiet ones. So, for the slots that follow the load-store steps, does
+    // a sibling that slowed those by a step all through it, against the fastest the search
+    // saw them run.
+    double wideFloor = 0.0, storeFloor = 0.0, loadStoresBest = 0.0;
     for (std::uint32_t m = 0; m < made; ++m) {
         if (rounds[m].Rounds == 0) continue;
         wideFloor = wideFloor == 0.0 ? rounds[m].WideFloor : std::min(wideFloor, rounds[m].WideFloor);
         storeFloor = storeFloor == 0.0 ? rounds[m].StoreFloor : std::min(storeFloor, rounds[m].StoreFloor);
+        if (rounds[m].LoadStoresBest > 0.0)
+            loadStoresBest = loadStoresBest == 0.0 ? rounds[m].LoadStoresBest
+                                                   : std::min(loadStoresBest, rounds[m].LoadStoresBest);
     }
-    const auto contended = [&](std::uint32_t m) {
+    const auto contended = [&](std::uint32_t m, bool follows) {
         return rounds[m].WideFloor > wideFloor * (1.0 + ProbeQuietBand) ||
-               rounds[m].StoreFloor > storeFloor * (1.0 + ProbeQuietBand);
+               rounds[m].StoreFloor > storeFloor * (1.0 + ProbeQuietBand) ||
+               (follows && rounds[m].LoadStores > loadStoresBest * (1.0 + LoadStoreQuietBand));
     };
     bool everyone = count > 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -103,6 +136,7 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
         // with a figure, whether the measurement was quiet or not: a busy neighbour comes and
         // goes within a measurement too, and its quiet stretches count.
         std::uint32_t lowest = 0, best = 0, least = 0, stretches = 0;
+        const bool follows = FollowsLoadStores(measurements, made, count, i);
         for (std::uint32_t m = 0; m < made; ++m) {
             const SteadyFigure& f = measurements[m][i];
             if (!f.Measured) continue;
@@ -110,7 +144,7 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
             const SteadyFigure& b = measurements[best][i];
             if (!b.Measured || f.QuietShare > b.QuietShare || (f.QuietShare == b.QuietShare && f.Contention < b.Contention))
                 best = m;
-            if (contended(m)) continue;
+            if (contended(m, follows)) continue;
             if (least == 0 || f.ChainPerCall < least) least = f.ChainPerCall;
             for (const double block : f.BlockChain)
                 if (block > 0.0) Stretches[stretches++] = {block, m};
@@ -176,12 +210,18 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
 SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,
                                  SteadyFigure* figures, SlotSearch* slots, const CycleCounters& counters) {
     count = std::min<std::uint32_t>(count, SlotCount);
-    SteadySearch search{{true, 0, 0, 0.0, 0.0}, 0, 0, budgetMs == 0 ? SearchEnd::BoundReached : SearchEnd::BudgetSpent};
+    SteadySearch search{
+        {true, 0, 0, 0.0, 0.0, 0.0, 0.0}, 0, 0, budgetMs == 0 ? SearchEnd::BoundReached : SearchEnd::BudgetSpent, 0};
     if (count == 0) return search;
     std::int64_t frequency = 0, start = 0;
     const bool clocked = platform::QueryPerformanceFrequency(&frequency) && frequency > 0 &&
                          platform::QueryPerformanceCounter(&start);
     bool combined = false;  // figures and slots hold the measurements made so far
+    // Where more are allowed than the list holds, the thread stays where the system puts it.
+    // Two searches at once seldom start on the same one.
+    const std::uint32_t allowed = platform::AllowedProcessors(Processors.data(), MostProcessors);
+    const std::uint32_t moves = allowed > 1 && allowed <= MostProcessors ? allowed : 0;
+    const std::uint32_t first = moves > 0 ? static_cast<std::uint32_t>(counters.ReadTsc(counters.Context) % moves) : 0;
     for (;;) {
         std::uint32_t length = SearchMeasurementMs;
         if (budgetMs != 0) {
@@ -197,12 +237,16 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
         if (search.Measurements > 0) RenewTarget();
         std::array<SteadyFigure, SlotCount>& figuresNow = Measured[search.Measurements];
         figuresNow = {};
+        if (moves > 0) platform::RunOnProcessors(&Processors[(first + search.Measurements) % moves], 1);
         const SteadyRounds rounds = MeasureSteadyFigures(batches, count, length, figuresNow.data(), counters);
         MeasuredRounds[search.Measurements] = rounds;
         SteadyRounds& sum = search.Rounds;
         sum.HighPriority = sum.HighPriority && rounds.HighPriority;
         sum.WideFloor = search.Measurements == 0 ? rounds.WideFloor : std::min(sum.WideFloor, rounds.WideFloor);
         sum.StoreFloor = search.Measurements == 0 ? rounds.StoreFloor : std::min(sum.StoreFloor, rounds.StoreFloor);
+        sum.LoadStores = search.Measurements == 0 ? rounds.LoadStores : std::min(sum.LoadStores, rounds.LoadStores);
+        sum.LoadStoresBest =
+            search.Measurements == 0 ? rounds.LoadStoresBest : std::min(sum.LoadStoresBest, rounds.LoadStoresBest);
         sum.Rounds += rounds.Rounds;
         sum.QuietRounds += rounds.QuietRounds;
         ++search.Measurements;
@@ -217,6 +261,8 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
             if (search.Measurements == SearchMeasurements) break;
         }
     }
+    if (moves > 0) platform::RunOnProcessors(Processors.data(), allowed);
+    search.Processors = moves;
     search.MeasuredMs = clocked ? ElapsedMs(start, frequency) : search.Measurements * SearchMeasurementMs;
     if (!combined)
         CombineMeasurements(Measured.data(), MeasuredRounds.data(), search.Measurements, count, figures, slots);

@@ -50,6 +50,7 @@ struct SteadySearch {
     std::uint32_t Measurements;
     std::uint32_t MeasuredMs;  // the time the measurements took
     SearchEnd Ended;
+    std::uint32_t Processors;  // that the measurements took turns on; 0: where the system chose
 };
 
 // Budget 0: the search, up to SearchMeasurements; otherwise measurements of at most

@@ -242,9 +242,9 @@ int main(int argc, char** argv) {
         measuredMs += search.MeasuredMs;
         for (std::uint32_t i = 0; i < count; ++i) runs[i][static_cast<std::size_t>(r)] = figures[i];
     }
-    char how[80];
+    char how[96];
     if (budgetMs != 0) std::snprintf(how, sizeof how, "of %u ms", budgetMs);
-    else std::snprintf(how, sizeof how, "searching for quiet (%u to %u measurements of %u ms each)",
+    else std::snprintf(how, sizeof how, "searching for quiet (%u to %u measurements of %u ms, each processor in turn)",
                        quendle::SearchLeastMeasurements, quendle::SearchMeasurements, quendle::SearchMeasurementMs);
     std::printf("\nSteady figure: %d runs %s, every\n"
                 "slot and memcpy in the same rounds; %u measurements, %.1f s in all; medians over the runs.\n"

@@ -196,6 +196,9 @@ TEST_F(BatchPass, JsonHasEveryKeyAndSixteenSlots) {
     EXPECT_GE(document["rounds"]["count"].get<std::uint32_t>(), document["rounds"]["quiet"].get<std::uint32_t>());
     EXPECT_GT(document["rounds"]["wide_adds"].get<double>(), 0.0);
     EXPECT_GT(document["rounds"]["cycles_per_store"].get<double>(), 0.0);
+    EXPECT_GE(document["rounds"]["load_stores"].get<double>(), document["rounds"]["load_stores_fastest"].get<double>());
+    EXPECT_GT(document["rounds"]["load_stores_fastest"].get<double>(), 0.0);
+    EXPECT_EQ(document["search"]["processors"], 0) << "the double's thread may run on one processor";
     EXPECT_EQ(document["rounds"]["high_priority"], true);
     const auto& slots = document["slots"];
     ASSERT_EQ(slots.size(), 16u);

@@ -3,6 +3,7 @@
 // the rounds interleave the slots.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -290,6 +291,55 @@ TEST(SteadyFigureSummary, StoresSlowerThanOneACycleAllThroughTheRunAreASharedCor
         }
         EXPECT_EQ(script.Summary().Quiet, c.Quiet);
     }
+}
+
+TEST(SteadyFigureSummary, TheLoadStoreStepsGiveTheirFloorAndJudgeNoRound) {
+    // Twice as dear in every other round, 7300 chain cycles in the rest and 7250 in one
+    // round of eighty: the floor is their 2nd percentile in chain cycles (the chain runs at
+    // two ticks an add here), and no round is less quiet for them.
+    Script script;
+    std::vector<std::uint64_t> loadStores;
+    for (std::uint32_t r = 0; r < Rounds; ++r) {
+        script.Add(1000.0 * Jitter(r), 2.0 * AddChainLength);
+        loadStores.push_back(r % 2 == 1 ? 2 * 14600 : r % 80 == 0 ? 2 * 7250 : 2 * 7300);
+    }
+    const SlotBatches slot = script.Slot();
+    SteadyFigure figure{};
+    const SteadyRounds run = SummariseSteadyRounds(&slot, 1, {script.Chain.data(), nullptr, nullptr, loadStores.data()},
+                                                   Rounds, &figure);
+    EXPECT_DOUBLE_EQ(run.LoadStores, 7300.0);
+    EXPECT_DOUBLE_EQ(run.LoadStoresBest, 7250.0);
+    EXPECT_EQ(run.QuietRounds, Rounds);
+    EXPECT_TRUE(figure.Quiet);
+    EXPECT_FALSE(figure.FollowsLoadStores);
+    EXPECT_EQ(SummariseSteadyRounds(&slot, 1, {script.Chain.data(), nullptr, nullptr}, Rounds, &figure).LoadStores, 0.0)
+        << "not timed";
+}
+
+TEST(SteadyFigureSummary, ASlotThatRanFasterWhereTheLoadStoreStepsDidFollowsThem) {
+    // A sibling that takes a share of what the core issues, and pauses in one round of a
+    // hundred: there the load-store steps run at 7300 instead of 7900, and the narrow
+    // routine at 1000 instead of 1060. Its floor is the paused rounds'; a store-bound
+    // routine beside it reads the same in all rounds and follows nothing.
+    std::vector<Script> scripts(2);
+    std::vector<std::uint64_t> loadStores;
+    for (std::uint32_t r = 0; r < Rounds; ++r) {
+        const bool paused = r % 100 == 7;
+        scripts[0].Add((paused ? 1000.0 : 1060.0) * Jitter(r));
+        scripts[1].Add(500.0 * Jitter(r));
+        loadStores.push_back(paused ? 7300 : 7900);
+    }
+    const std::array<SlotBatches, 2> slots{scripts[0].Slot(), scripts[1].Slot()};
+    std::array<SteadyFigure, 2> figures{};
+    const SteadyRounds run = SummariseSteadyRounds(
+        slots.data(), 2, {scripts[0].Chain.data(), nullptr, nullptr, loadStores.data()}, Rounds, figures.data());
+    EXPECT_DOUBLE_EQ(run.LoadStoresBest, 7300.0);
+    EXPECT_DOUBLE_EQ(run.LoadStores, 7900.0);
+    EXPECT_TRUE(figures[0].FollowsLoadStores);
+    EXPECT_FALSE(figures[0].Quiet) << "a paused round in a hundred is too few";
+    EXPECT_LT(figures[0].ChainPerCall, 1030u) << "never the sibling's step";
+    EXPECT_FALSE(figures[1].FollowsLoadStores);
+    EXPECT_TRUE(figures[1].Quiet);
 }
 
 TEST(SteadyFigureSummary, WithoutAQuietRoundTheFloorGivesAnEstimateMarkedNotQuiet) {

@@ -22,6 +22,9 @@ struct Made {
     int Stretches = -1;
     double StretchChain = 0.0;  // 0: the measurement's figure
     double WideFloor = 1850.0;  // the probes' floors in its rounds
+    double LoadStores = 7300.0;  // the load-store steps' floor in its rounds (their fastest: 7300)
+    bool Follows = false;        // the slot ran faster where they did
+    bool OtherFollows = false;   // and so did the slot beside it
 };
 
 struct CombineCase {
@@ -64,28 +67,53 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
         // others' and its stretches, however near, no quiet ones.
         {"the probes slowed through one of two", {{1000, true}, {1012, true, 0.5, -1, 0.0, 2035.0}}, false, 1000, 1},
         {"and a third that agrees", {{1000, true}, {1012, true, 0.5, -1, 0.0, 2035.0}, {1004, true}}, true, 1000, 2},
+        // A sibling that slows what a core issues by a step all through one measurement: the
+        // load-store steps' floor 3 % over their fastest there, which counts for a slot that
+        // ran faster where they did (in any measurement), and for no other.
+        {"the load-store steps a step slower through one of two",
+         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, false, 1000, 1},
+        {"and a third that agrees",
+         {{1000, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0, true}, {1004, true}}, true, 1000, 2},
+        {"a slot that does not follow them", {{1000, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, true, 1000, 2},
+        {"where every slot followed them the whole core was slowed",
+         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, true, 1000,
+         2},
+        {"the steps within their band", {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7400.0}},
+         true, 1000, 2},
     };
     for (const CombineCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<std::array<SteadyFigure, SlotCount>> measurements(c.Measurements.size());
         std::vector<SteadyRounds> rounds(c.Measurements.size());
         for (std::size_t m = 0; m < c.Measurements.size(); ++m) {
-            rounds[m] = {true, 8192, 4096, c.Measurements[m].WideFloor, 0.5};
+            rounds[m] = {true, 8192, 4096, c.Measurements[m].WideFloor, 0.5, c.Measurements[m].LoadStores, 7300.0};
             SteadyFigure& f = measurements[m][0];
             f.Measured = true;
             f.ChainPerCall = c.Measurements[m].Chain;
             f.TscPerCall = c.Measurements[m].Chain / 2;
             f.Quiet = c.Measurements[m].Quiet;
             f.QuietShare = c.Measurements[m].Share;
+            f.FollowsLoadStores = c.Measurements[m].Follows;
             const Made& made = c.Measurements[m];
             const int stretches = made.Stretches >= 0 ? made.Stretches : made.Quiet ? SteadyQuietBlocks : 0;
             for (int b = 0; b < stretches; ++b) f.BlockChain[b] = made.StretchChain > 0.0 ? made.StretchChain : made.Chain;
+            // Beside it a slot quiet at 500 in every measurement, which follows nothing.
+            SteadyFigure& other = measurements[m][1];
+            other = {};
+            other.Measured = other.Quiet = true;
+            other.ChainPerCall = 500;
+            other.QuietShare = 0.5;
+            other.FollowsLoadStores = made.OtherFollows;
+            for (int b = 0; b < static_cast<int>(SteadyQuietBlocks); ++b) other.BlockChain[b] = 500.0;
         }
-        SteadyFigure figure{};
-        SlotSearch search{};
-        EXPECT_EQ(CombineMeasurements(measurements.data(), rounds.data(), static_cast<std::uint32_t>(measurements.size()),
-                                      1, &figure, &search),
-                  c.Quiet);
+        std::array<SteadyFigure, 2> figures{};
+        std::array<SlotSearch, 2> searches{};
+        const bool everyone = CombineMeasurements(measurements.data(), rounds.data(),
+                                                  static_cast<std::uint32_t>(measurements.size()), 2, figures.data(),
+                                                  searches.data());
+        const SteadyFigure& figure = figures[0];
+        const SlotSearch& search = searches[0];
+        EXPECT_EQ(everyone, c.Quiet && figures[1].Quiet);
         EXPECT_EQ(figure.Quiet, c.Quiet);
         EXPECT_EQ(figure.ChainPerCall, c.Chain);
         EXPECT_EQ(figure.TscPerCall, c.Chain / 2) << "the whole figure comes from one measurement";
@@ -144,6 +172,36 @@ TEST(SteadySearch, EveryMeasurementButTheFirstHasNewMemoryUnderTheTarget) {
     // And the target and its guard zones are marked again, as before the first.
     EXPECT_EQ(ConversionTarget[0], UnwrittenTargetByte);
     EXPECT_EQ(ConversionGuardAfter[ConversionGuardBytes - 1], GuardZoneByte);
+}
+
+TEST(SteadySearch, EachMeasurementRunsOnTheNextProcessorAndTheThreadIsLetGoAfter) {
+    testdouble::Reset();
+    testdouble::Get().AllowedProcessors = {0, 3, 5};
+    testdouble::Get().PerformanceStep = testdouble::Get().PerformanceFrequency / 1000;
+    const CycleCounters counters{nullptr, ReadFake, ReadFakeTsc, false};
+    const BatchProc batch = FakeBatch;
+    SteadyFigure figure{};
+    SlotSearch slot{};
+    const SteadySearch search = SearchSteadyFigures(&batch, 1, 5000, &figure, &slot, counters);
+    EXPECT_EQ(search.Processors, 3u);
+    const auto& changes = testdouble::Get().ProcessorChanges;
+    ASSERT_GE(search.Measurements, 4u);
+    ASSERT_EQ(changes.size(), search.Measurements + 1);
+    const std::vector<std::uint32_t> order{0, 3, 5};
+    std::size_t at = 0;
+    while (at < order.size() && changes[0] != std::vector{order[at]}) ++at;
+    ASSERT_LT(at, order.size()) << "the first on one of them";
+    for (std::uint32_t m = 1; m < search.Measurements; ++m)
+        EXPECT_EQ(changes[m], std::vector{order[(at + m) % order.size()]}) << m;
+    EXPECT_EQ(changes.back(), order);
+    EXPECT_EQ(testdouble::Get().AllowedProcessors, order);
+
+    // Kept on one processor, it stays there.
+    testdouble::Reset();
+    testdouble::Get().AllowedProcessors = {2};
+    testdouble::Get().PerformanceStep = testdouble::Get().PerformanceFrequency / 1000;
+    EXPECT_EQ(SearchSteadyFigures(&batch, 1, 2000, &figure, &slot, counters).Processors, 0u);
+    EXPECT_TRUE(testdouble::Get().ProcessorChanges.empty());
 }
 
 TEST(SteadySearch, ABudgetIsMeasuredWholePastTheRoundsOneMeasurementKeeps) {
