@@ -234,10 +234,11 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
                 break;
             }
         }
+        // New pages once on the processor that uses them.
+        if (moves > 0) platform::RunOnProcessors(&Processors[(first + search.Measurements) % moves], 1);
         if (search.Measurements > 0) RenewTarget();
         std::array<SteadyFigure, SlotCount>& figuresNow = Measured[search.Measurements];
         figuresNow = {};
-        if (moves > 0) platform::RunOnProcessors(&Processors[(first + search.Measurements) % moves], 1);
         const SteadyRounds rounds = MeasureSteadyFigures(batches, count, length, figuresNow.data(), counters);
         MeasuredRounds[search.Measurements] = rounds;
         SteadyRounds& sum = search.Rounds;
