@@ -123,10 +123,14 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
             loadStoresBest = loadStoresBest == 0.0 ? rounds[m].LoadStoresBest
                                                    : std::min(loadStoresBest, rounds[m].LoadStoresBest);
     }
-    const auto contended = [&](std::uint32_t m, bool follows) {
+    // A measurement where the slot took its floor from rounds that ran as fast as the
+    // search's fastest counts whatever the rest of its rounds did.
+    const double loadStoresLimit = loadStoresBest * (1.0 + LoadStoreQuietBand);
+    const auto contended = [&](std::uint32_t m, std::uint32_t i, bool follows) {
+        const bool cleanFloor = measurements[m][i].FollowsLoadStores && rounds[m].LoadStoresBest <= loadStoresLimit;
         return rounds[m].WideFloor > wideFloor * (1.0 + ProbeQuietBand) ||
                rounds[m].StoreFloor > storeFloor * (1.0 + ProbeQuietBand) ||
-               (follows && rounds[m].LoadStores > loadStoresBest * (1.0 + LoadStoreQuietBand));
+               (follows && rounds[m].LoadStores > loadStoresLimit && !cleanFloor);
     };
     bool everyone = count > 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -144,7 +148,7 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
             const SteadyFigure& b = measurements[best][i];
             if (!b.Measured || f.QuietShare > b.QuietShare || (f.QuietShare == b.QuietShare && f.Contention < b.Contention))
                 best = m;
-            if (contended(m, follows)) continue;
+            if (contended(m, i, follows)) continue;
             if (least == 0 || f.ChainPerCall < least) least = f.ChainPerCall;
             for (const double block : f.BlockChain)
                 if (block > 0.0) Stretches[stretches++] = {block, m};

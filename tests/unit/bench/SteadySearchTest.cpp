@@ -25,6 +25,7 @@ struct Made {
     double LoadStores = 7300.0;  // the load-store steps' floor in its rounds (their fastest: 7300)
     bool Follows = false;        // the slot ran faster where they did
     bool OtherFollows = false;   // and so did the slot beside it
+    double LoadStoresFastest = 7300.0;  // their 0.1st percentile
 };
 
 struct CombineCase {
@@ -73,8 +74,17 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
         {"the load-store steps a step slower through one of two",
          {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, false, 1000, 1},
         {"and a third that agrees",
-         {{1000, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0, true}, {1004, true}}, true, 1000, 2},
+         {{1000, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0, true, false, 7520.0}, {1004, true}}, true, 1000, 2},
         {"a slot that does not follow them", {{1000, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, true, 1000, 2},
+        // The slot's floor taken from the rounds where the steps ran at the search's fastest:
+        // its figure is that of the rounds the sibling left alone.
+        {"its floor from the rounds where they ran at their fastest",
+         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0, true}}, true,
+         1000, 2},
+        {"but not from rounds that were a step slow too",
+         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true},
+          {1005, true, 0.5, -1, 0.0, 1850.0, 7900.0, true, false, 7520.0}},
+         false, 1000, 1},
         {"where every slot followed them the whole core was slowed",
          {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, true, 1000,
          2},
@@ -86,7 +96,13 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
         std::vector<std::array<SteadyFigure, SlotCount>> measurements(c.Measurements.size());
         std::vector<SteadyRounds> rounds(c.Measurements.size());
         for (std::size_t m = 0; m < c.Measurements.size(); ++m) {
-            rounds[m] = {true, 8192, 4096, c.Measurements[m].WideFloor, 0.5, c.Measurements[m].LoadStores, 7300.0};
+            rounds[m] = {true,
+                         8192,
+                         4096,
+                         c.Measurements[m].WideFloor,
+                         0.5,
+                         c.Measurements[m].LoadStores,
+                         c.Measurements[m].LoadStoresFastest};
             SteadyFigure& f = measurements[m][0];
             f.Measured = true;
             f.ChainPerCall = c.Measurements[m].Chain;
