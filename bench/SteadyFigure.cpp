@@ -279,13 +279,17 @@ SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count
     std::array<bool, SteadyMaxBatches> follows{};
     if (probes.LoadStores != nullptr && rounds > 0) {
         ProbeLimit(probes.LoadStores, rounds, LoadStoreCycles, &run.LoadStores);
-        std::copy_n(LoadStoreCycles.begin(), rounds, Picked.begin());
-        run.LoadStoresBest = Quantile(Picked.data(), rounds, LoadStoreBestQuantile);
+        // Faster than a step a cycle is a misread clock, neither their fastest nor clean.
+        const auto possible = [](double cycles) { return cycles >= LoadStoreLength; };
+        std::uint32_t read = 0;
+        for (std::uint32_t r = 0; r < rounds; ++r)
+            if (possible(LoadStoreCycles[r])) Picked[read++] = LoadStoreCycles[r];
+        run.LoadStoresBest = read == 0 ? 0.0 : Quantile(Picked.data(), read, LoadStoreBestQuantile);
         const double clean = run.LoadStoresBest * (1.0 + LoadStoreQuietBand);
-        for (std::uint32_t i = 0; i < count; ++i) {
+        for (std::uint32_t i = 0; i < count && read > 0; ++i) {
             std::uint32_t n = 0;
             for (std::uint32_t r = 0; r < rounds; ++r)
-                if (LoadStoreCycles[r] <= clean) Picked[n++] = ChainSamples[i][r];
+                if (possible(LoadStoreCycles[r]) && LoadStoreCycles[r] <= clean) Picked[n++] = ChainSamples[i][r];
             if (n < LoadStoreCleanRounds) continue;
             const double median = Median(Picked.data(), n);
             follows[i] = median * (1.0 + LoadStoreQuietBand) < floors[i];

@@ -59,7 +59,9 @@ extern "C" void RunStores();  // CoreProbes.S
 // now and then, which the fastest of these steps show: rounds where they ran within
 // LoadStoreQuietBand of their 0.1st percentile are clean ones. A slot whose median in the
 // clean rounds (at least LoadStoreCleanRounds of them) lies under its floor takes that as
-// its floor, and follows the steps where it lies LoadStoreQuietBand under it.
+// its floor, and follows the steps where it lies LoadStoreQuietBand under it. A round whose
+// steps read under LoadStoreLength chain cycles had its clock misread: it is neither. (A
+// core that runs them faster than a step a cycle has no clean round, and nothing follows.)
 constexpr std::uint32_t LoadStoreLength = 7200;
 extern "C" void RunLoadStores();  // CoreProbes.S
 constexpr double LoadStoreQuietBand = 0.015;

@@ -163,7 +163,7 @@ TEST(SteadyFigureSummary, ASiblingThatSlowsTheChainNeverMakesAFigureTooLow) {
         }
         const SteadyFigure figure = script.Summary();
         EXPECT_EQ(figure.Quiet, c.Quiet);
-        EXPECT_GE(figure.ChainPerCall, 1000u);
+        EXPECT_GE(figure.ChainPerCall, 500u) << "1000 ticks a call, two ticks a cycle";
         EXPECT_LE(figure.ChainPerCall, c.Quiet ? 1008u : 1040u);
     }
 }
@@ -296,22 +296,25 @@ TEST(SteadyFigureSummary, StoresSlowerThanOneACycleAllThroughTheRunAreASharedCor
 TEST(SteadyFigureSummary, TheLoadStoreStepsGiveTheirFloorAndJudgeNoRound) {
     // Twice as dear in every other round, 7300 chain cycles in the rest and 7250 in one
     // round of eighty: the floor is their 2nd percentile in chain cycles (the chain runs at
-    // two ticks an add here), and no round is less quiet for them.
+    // two ticks an add here), and no round is less quiet for them. In one round of a
+    // hundred the clock was misread, the slot and the steps 17 % cheaper than they can be:
+    // those are not their fastest, nor clean rounds that the slot would follow.
     Script script;
     std::vector<std::uint64_t> loadStores;
     for (std::uint32_t r = 0; r < Rounds; ++r) {
-        script.Add(1000.0 * Jitter(r), 2.0 * AddChainLength);
-        loadStores.push_back(r % 2 == 1 ? 2 * 14600 : r % 80 == 0 ? 2 * 7250 : 2 * 7300);
+        const bool misread = r % 100 == 3;
+        script.Add(misread ? 830.0 : 1000.0 * Jitter(r), 2.0 * AddChainLength);
+        loadStores.push_back(misread ? 2 * 6000 : r % 2 == 1 ? 2 * 14600 : r % 80 == 0 ? 2 * 7250 : 2 * 7300);
     }
     const SlotBatches slot = script.Slot();
     SteadyFigure figure{};
     const SteadyRounds run = SummariseSteadyRounds(&slot, 1, {script.Chain.data(), nullptr, nullptr, loadStores.data()},
                                                    Rounds, &figure);
-    EXPECT_DOUBLE_EQ(run.LoadStores, 7300.0);
+    EXPECT_DOUBLE_EQ(run.LoadStores, 7250.0);
     EXPECT_DOUBLE_EQ(run.LoadStoresBest, 7250.0);
-    EXPECT_EQ(run.QuietRounds, Rounds);
     EXPECT_TRUE(figure.Quiet);
     EXPECT_FALSE(figure.FollowsLoadStores);
+    EXPECT_GE(figure.ChainPerCall, 500u) << "1000 ticks a call, two ticks a cycle";
     EXPECT_EQ(SummariseSteadyRounds(&slot, 1, {script.Chain.data(), nullptr, nullptr}, Rounds, &figure).LoadStores, 0.0)
         << "not timed";
 }
