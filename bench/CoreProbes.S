@@ -93,10 +93,11 @@ FUNCTION(RunStores)
 FUNCTION_END(SYM(RunStores))
 
 // RunLoadStores(): LoadStoreLength steps of a byte loaded, widened, stored as a word, and
-// three adds, in four passes over the same bytes: one step a cycle on a core alone, bound by how much the core issues each
-// cycle. A sibling thread that takes a share of that slows the narrow widening routines by
-// steps of some 6 % for seconds, which the chain, the wide adds and the stores do not show
-// (seen on a shared Zen 3 host, one sibling to each processor of the guest, each its own).
+// three adds, in four passes over the same bytes: one step a cycle on a core alone, bound
+// by how much the core issues each cycle. A sibling thread that takes a share of that slows
+// the narrow widening routines by steps of some 6 % for seconds, which the chain, the wide
+// adds and the stores do not show (seen on a shared Zen 3 host, one sibling to each
+// processor of the guest, each its own).
 #define LOAD_STORE_STEPS 1800           // LoadStoreLength / 4
 // Source and target where the narrow routines have theirs in a page (the screen body,
 // the conversion target): a store whose address matches a later load's in the low 12
@@ -110,46 +111,33 @@ LoadStoreArea:
         .text
 FUNCTION(RunLoadStores)
 #if QUENDLE_ASM_X64
-        mov     $4, %r8d
-2:
-        LOAD_ADDRESS(LOAD_STORE_SOURCE, %rsi)
-        LOAD_ADDRESS(LOAD_STORE_TARGET, %rdi)
-        mov     $LOAD_STORE_STEPS, %ecx
-        .p2align 6
-1:
-        movzbl  (%rsi), %eax
-        mov     %ax, (%rdi)
-        add     $1, %rsi
-        add     $2, %rdi
-        add     $1, %edx
-        dec     %ecx
-        jnz     1b
-        dec     %r8d
-        jnz     2b
-        ret
+#define PASSES %r8d
 #else
+#define PASSES %ebx
         push    %ebx
         push    %esi
         push    %edi
-        mov     $4, %ebx
+#endif
+        mov     $4, PASSES
 2:
-        mov     $LOAD_STORE_SOURCE, %esi
-        mov     $LOAD_STORE_TARGET, %edi
+        LOAD_ADDRESS(LOAD_STORE_SOURCE, PTR_SI)
+        LOAD_ADDRESS(LOAD_STORE_TARGET, PTR_DI)
         mov     $LOAD_STORE_STEPS, %ecx
         .p2align 6
 1:
-        movzbl  (%esi), %eax
-        mov     %ax, (%edi)
-        add     $1, %esi
-        add     $2, %edi
+        movzbl  (PTR_SI), %eax
+        mov     %ax, (PTR_DI)
+        add     $1, PTR_SI
+        add     $2, PTR_DI
         add     $1, %edx
         dec     %ecx
         jnz     1b
-        dec     %ebx
+        dec     PASSES
         jnz     2b
+#if QUENDLE_ASM_X86
         pop     %edi
         pop     %esi
         pop     %ebx
-        ret
 #endif
+        ret
 FUNCTION_END(SYM(RunLoadStores))
