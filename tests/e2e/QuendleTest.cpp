@@ -422,9 +422,11 @@ void StartInShellAndPass(TmuxSession& session, int* benchOut = nullptr) {
 }
 
 TEST_F(QuendleTest, EscTypedAheadOfAKeyDuringAPassEndsTheBench) {
-    // Both keys must wait unread while the pass runs. A pass is short, and on a busy machine
-    // it can end between the two, when Esc alone is read and the key goes to the shell:
-    // another case, so it is tried again in a fresh session.
+    // Both keys must wait unread while the pass runs, with a drawing of the pass between
+    // them: the bench counts what waits at each drawing. The key follows once two more
+    // readings are on the screen, so no fixed pause decides (a pass takes some 150 ms
+    // here, about what such a pause was). Where the pass ends between the two, Esc alone
+    // is read and the key goes to the shell: another case, tried again in a fresh session.
     bool typedAhead = false;
     for (int attempt = 0; attempt < 5 && !typedAhead; ++attempt) {
         TmuxSession session;
@@ -432,7 +434,10 @@ TEST_F(QuendleTest, EscTypedAheadOfAKeyDuringAPassEndsTheBench) {
         ASSERT_NO_FATAL_FAILURE(StartInShellAndPass(session, &bench));
         const std::string tty = session.PaneTty();
         ASSERT_TRUE(session.SendKeys({"Escape"}));
-        std::this_thread::sleep_for(150ms);
+        for (int drawing = 0; drawing < 2; ++drawing) {
+            const std::vector<std::string> before = session.Screen();
+            TmuxSession::WaitUntil([&] { return session.Screen() != before; }, 1s);
+        }
         ASSERT_TRUE(session.SendKeys({"h"}));
         TmuxSession::WaitUntil([&] { return PendingInput(tty) != 1; }, 1s);
         typedAhead = PendingInput(tty) == 2 && ProcessState(bench) == 'R';
