@@ -86,23 +86,30 @@ Window WindowAt(std::uint32_t first, std::uint32_t stretches) {
     return {first, count, MeasurementsOf(first, count, nullptr)};
 }
 
-// Whether slot i follows the load-store steps over the search: in most measurements where
-// some slots did and others did not. Where all of them did, a sibling slowed the whole
-// core, which tells nothing of the slot.
-bool FollowsLoadStores(const std::array<SteadyFigure, SlotCount>* measurements, std::uint32_t made,
-                       std::uint32_t count, std::uint32_t i) {
-    std::uint32_t telling = 0, followed = 0;
+// The least of the floors so far and one more; 0 is none (a probe not timed).
+double Least(double least, double value) {
+    if (least == 0.0) return value;
+    return value == 0.0 ? least : std::min(least, value);
+}
+
+// The measurements that tell which slots follow the load-store steps: those where some
+// slots did and others did not. Where all of them did, a sibling slowed the whole core,
+// which tells nothing of a slot.
+std::array<bool, SearchMaxMeasurements> Telling;
+
+std::uint32_t MarkTellingMeasurements(const std::array<SteadyFigure, SlotCount>* measurements, std::uint32_t made,
+                                      std::uint32_t count) {
+    std::uint32_t telling = 0;
     for (std::uint32_t m = 0; m < made; ++m) {
         std::uint32_t measured = 0, following = 0;
         for (std::uint32_t j = 0; j < count; ++j) {
             measured += measurements[m][j].Measured;
             following += measurements[m][j].Measured && measurements[m][j].FollowsLoadStores;
         }
-        if (following == 0 || following == measured) continue;
-        ++telling;
-        followed += measurements[m][i].Measured && measurements[m][i].FollowsLoadStores;
+        Telling[m] = following > 0 && following < measured;
+        telling += Telling[m];
     }
-    return 2 * followed > telling;
+    return telling;
 }
 
 }  // namespace
@@ -117,12 +124,12 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
     double wideFloor = 0.0, storeFloor = 0.0, loadStoresBest = 0.0;
     for (std::uint32_t m = 0; m < made; ++m) {
         if (rounds[m].Rounds == 0) continue;
-        wideFloor = wideFloor == 0.0 ? rounds[m].WideFloor : std::min(wideFloor, rounds[m].WideFloor);
-        storeFloor = storeFloor == 0.0 ? rounds[m].StoreFloor : std::min(storeFloor, rounds[m].StoreFloor);
-        if (rounds[m].LoadStoresBest > 0.0)
-            loadStoresBest = loadStoresBest == 0.0 ? rounds[m].LoadStoresBest
-                                                   : std::min(loadStoresBest, rounds[m].LoadStoresBest);
+        wideFloor = Least(wideFloor, rounds[m].WideFloor);
+        storeFloor = Least(storeFloor, rounds[m].StoreFloor);
+        loadStoresBest = Least(loadStoresBest, rounds[m].LoadStoresBest);
     }
+    // A slot follows the steps where it did in most of the telling measurements.
+    const std::uint32_t telling = MarkTellingMeasurements(measurements, made, count);
     // A measurement where the slot took its floor from rounds that ran as fast as the
     // search's fastest counts whatever the rest of its rounds did.
     const double loadStoresLimit = loadStoresBest * (1.0 + LoadStoreQuietBand);
@@ -140,7 +147,9 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
         // with a figure, whether the measurement was quiet or not: a busy neighbour comes and
         // goes within a measurement too, and its quiet stretches count.
         std::uint32_t lowest = 0, best = 0, least = 0, stretches = 0;
-        const bool follows = FollowsLoadStores(measurements, made, count, i);
+        std::uint32_t followed = 0;
+        for (std::uint32_t m = 0; m < made; ++m) followed += Telling[m] && measurements[m][i].FollowsLoadStores;
+        const bool follows = 2 * followed > telling;
         for (std::uint32_t m = 0; m < made; ++m) {
             const SteadyFigure& f = measurements[m][i];
             if (!f.Measured) continue;
@@ -247,11 +256,10 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
         MeasuredRounds[search.Measurements] = rounds;
         SteadyRounds& sum = search.Rounds;
         sum.HighPriority = sum.HighPriority && rounds.HighPriority;
-        sum.WideFloor = search.Measurements == 0 ? rounds.WideFloor : std::min(sum.WideFloor, rounds.WideFloor);
-        sum.StoreFloor = search.Measurements == 0 ? rounds.StoreFloor : std::min(sum.StoreFloor, rounds.StoreFloor);
-        sum.LoadStores = search.Measurements == 0 ? rounds.LoadStores : std::min(sum.LoadStores, rounds.LoadStores);
-        sum.LoadStoresBest =
-            search.Measurements == 0 ? rounds.LoadStoresBest : std::min(sum.LoadStoresBest, rounds.LoadStoresBest);
+        sum.WideFloor = Least(sum.WideFloor, rounds.WideFloor);
+        sum.StoreFloor = Least(sum.StoreFloor, rounds.StoreFloor);
+        sum.LoadStores = Least(sum.LoadStores, rounds.LoadStores);
+        sum.LoadStoresBest = Least(sum.LoadStoresBest, rounds.LoadStoresBest);
         sum.Rounds += rounds.Rounds;
         sum.QuietRounds += rounds.QuietRounds;
         ++search.Measurements;
