@@ -286,11 +286,12 @@ SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count
             if (possible(LoadStoreCycles[r])) Picked[read++] = LoadStoreCycles[r];
         run.LoadStoresBest = read == 0 ? 0.0 : Quantile(Picked.data(), read, LoadStoreBestQuantile);
         const double clean = run.LoadStoresBest * (1.0 + LoadStoreQuietBand);
-        for (std::uint32_t i = 0; i < count && read > 0; ++i) {
+        for (std::uint32_t r = 0; r < rounds && read > 0; ++r)
+            run.CleanRounds += possible(LoadStoreCycles[r]) && LoadStoreCycles[r] <= clean;
+        for (std::uint32_t i = 0; i < count && run.CleanRounds >= LoadStoreCleanRounds; ++i) {
             std::uint32_t n = 0;
             for (std::uint32_t r = 0; r < rounds; ++r)
                 if (possible(LoadStoreCycles[r]) && LoadStoreCycles[r] <= clean) Picked[n++] = ChainSamples[i][r];
-            if (n < LoadStoreCleanRounds) continue;
             const double median = Median(Picked.data(), n);
             follows[i] = median * (1.0 + LoadStoreQuietBand) < floors[i];
             floors[i] = std::min(floors[i], median);

@@ -67,6 +67,7 @@ extern "C" void RunLoadStores();  // CoreProbes.S
 constexpr double LoadStoreQuietBand = 0.015;
 constexpr double LoadStoreBestQuantile = 0.001;
 constexpr std::uint32_t LoadStoreCleanRounds = 8;
+constexpr double LoadStoreNearBand = 0.03;
 // A round is quiet only where the wide adds and the stores ran within this of their floor
 // (their 2nd percentile over the run, in chain cycles): a busy sibling thread makes them
 // 25 to 100 % dearer, a quiet core within 2 %.
@@ -88,6 +89,9 @@ struct SteadyRounds {
     double StoreFloor;  // chain cycles per store, likewise
     double LoadStores;      // chain cycles of the load-store steps, likewise; 0: not timed
     double LoadStoresBest;  // and their 0.1st percentile
+    // The clean rounds; with LoadStoreCleanRounds or more, every slot's floor was held
+    // against its median in them.
+    std::uint32_t CleanRounds = 0;
 };
 
 struct SteadyFigure {

@@ -55,17 +55,20 @@ namespace {
 struct Stretch {
     double Chain;
     std::uint32_t Measurement;
+    bool Vouched = true;  // see steppedThrough
 };
-// Every stretch of one slot over the search, lowest first.
+// Every stretch of one slot over the search, lowest first; and its figures in the
+// measurements whose clean rounds ran near a step a cycle.
 std::array<Stretch, SearchMaxMeasurements * SteadyBlocks> Stretches;
+std::array<Stretch, SearchMaxMeasurements> CleanFigures;
 
-// The measurements of the stretches [first, first + count), each once, in order into out
-// where given; how many.
-std::uint32_t MeasurementsOf(std::uint32_t first, std::uint32_t count, std::uint32_t* out) {
+// The measurements of list[first, first + count), each once, in order into out where
+// given; how many.
+std::uint32_t MeasurementsOf(const Stretch* list, std::uint32_t first, std::uint32_t count, std::uint32_t* out) {
     std::array<bool, SearchMaxMeasurements> seen{};
     std::uint32_t found = 0;
     for (std::uint32_t k = first; k < first + count; ++k) {
-        const std::uint32_t m = Stretches[k].Measurement;
+        const std::uint32_t m = list[k].Measurement;
         if (seen[m]) continue;
         seen[m] = true;
         if (out != nullptr) out[found] = m;
@@ -74,17 +77,29 @@ std::uint32_t MeasurementsOf(std::uint32_t first, std::uint32_t count, std::uint
     return found;
 }
 
-// The stretches from first within AgreementBand of its figure, and the measurements they
-// come from.
+// The figures of list[0, size), lowest first, from first within AgreementBand of its
+// figure, and the measurements they come from.
 struct Window {
+    const Stretch* List;
     std::uint32_t First, Count, Measurements;
+    bool Vouched;  // some of them
 };
-Window WindowAt(std::uint32_t first, std::uint32_t stretches) {
-    const double limit = Stretches[first].Chain * (1.0 + AgreementBand);
+Window WindowAt(const Stretch* list, std::uint32_t first, std::uint32_t size) {
+    const double limit = list[first].Chain * (1.0 + AgreementBand);
     std::uint32_t count = 0;
-    while (first + count < stretches && Stretches[first + count].Chain <= limit) ++count;
-    return {first, count, MeasurementsOf(first, count, nullptr)};
+    bool vouched = false;
+    for (; first + count < size && list[first + count].Chain <= limit; ++count)
+        vouched = vouched || list[first + count].Vouched;
+    return {list, first, count, MeasurementsOf(list, first, count, nullptr), vouched};
 }
+
+// Whether a measurement's figure weighs against higher ones: it rests on some quiet
+// batches, or on two stretches. A store-bound routine now and then reads 5 to 20 % under its
+// figure in a measurement, all in batches that were not quiet (their rounds' clock misread,
+// or some pages that took its stores faster for a moment), and that shows nothing of the
+// measurements that agree.
+constexpr double WeighingShare = 0.005;
+bool WeighsAgainst(const SteadyFigure& figure) { return figure.QuietShare >= WeighingShare || figure.QuietBlocks >= 2; }
 
 // The least of the floors so far and one more; 0 is none (a probe not timed).
 double Least(double least, double value) {
@@ -118,9 +133,7 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
                          std::uint32_t made, std::uint32_t count, SteadyFigure* figures, SlotSearch* slots) {
     // A neighbour busy through a whole measurement raises the probes' floors in it, which
     // that measurement alone cannot see: against the least floors of the search, its
-    // stretches are not quiet ones. So, for the slots that follow the load-store steps, does
-    // a sibling that slowed those by a step all through it, against the fastest the search
-    // saw them run.
+    // stretches are not quiet ones.
     double wideFloor = 0.0, storeFloor = 0.0, loadStoresBest = 0.0;
     for (std::uint32_t m = 0; m < made; ++m) {
         if (rounds[m].Rounds == 0) continue;
@@ -130,14 +143,29 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
     }
     // A slot follows the steps where it did in most of the telling measurements.
     const std::uint32_t telling = MarkTellingMeasurements(measurements, made, count);
-    // A measurement where the slot took its floor from rounds that ran as fast as the
-    // search's fastest counts whatever the rest of its rounds did.
+    // A measurement whose clean rounds ran as fast as the search's fastest held every
+    // slot's floor against them (lowered to them, or already as low): it counts whatever
+    // the rest of its rounds did.
     const double loadStoresLimit = loadStoresBest * (1.0 + LoadStoreQuietBand);
-    const auto contended = [&](std::uint32_t m, std::uint32_t i, bool follows) {
-        const bool cleanFloor = measurements[m][i].FollowsLoadStores && rounds[m].LoadStoresBest <= loadStoresLimit;
+    const auto cleanFloors = [&](std::uint32_t m) {
+        return rounds[m].CleanRounds >= LoadStoreCleanRounds && rounds[m].LoadStoresBest <= loadStoresLimit;
+    };
+    const auto contended = [&](std::uint32_t m) {
         return rounds[m].WideFloor > wideFloor * (1.0 + ProbeQuietBand) ||
-               rounds[m].StoreFloor > storeFloor * (1.0 + ProbeQuietBand) ||
-               (follows && rounds[m].LoadStores > loadStoresLimit && !cleanFloor);
+               rounds[m].StoreFloor > storeFloor * (1.0 + ProbeQuietBand);
+    };
+    // A sibling that slowed the load-store steps by a step all through a measurement, against
+    // the fastest the search saw them run, may have slowed a slot that follows them as much:
+    // such a measurement vouches for none of that slot's figures, and its stretches count
+    // only beside those of a measurement that does (a slot that some such siblings slow and
+    // others not runs at its own speed in many of them).
+    const auto steppedThrough = [&](std::uint32_t m, bool follows) {
+        return follows && rounds[m].LoadStores > loadStoresLimit && !cleanFloors(m);
+    };
+    // And where those ran near a step a cycle, the most a core does, no sibling took a share
+    // of it there.
+    const auto nearFull = [&](std::uint32_t m) {
+        return cleanFloors(m) && rounds[m].LoadStoresBest <= LoadStoreLength * (1.0 + LoadStoreNearBand);
     };
     bool everyone = count > 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -146,7 +174,7 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
         // measurements whose probes ran as in the rest of the search, and their every stretch
         // with a figure, whether the measurement was quiet or not: a busy neighbour comes and
         // goes within a measurement too, and its quiet stretches count.
-        std::uint32_t lowest = 0, best = 0, least = 0, stretches = 0;
+        std::uint32_t lowest = 0, best = 0, least = 0, stretches = 0, clean = 0;
         std::uint32_t followed = 0;
         for (std::uint32_t m = 0; m < made; ++m) followed += Telling[m] && measurements[m][i].FollowsLoadStores;
         const bool follows = 2 * followed > telling;
@@ -157,10 +185,16 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
             const SteadyFigure& b = measurements[best][i];
             if (!b.Measured || f.QuietShare > b.QuietShare || (f.QuietShare == b.QuietShare && f.Contention < b.Contention))
                 best = m;
-            if (contended(m, i, follows)) continue;
-            if (least == 0 || f.ChainPerCall < least) least = f.ChainPerCall;
+            if (contended(m)) continue;
+            if (steppedThrough(m, follows)) {
+                for (const double block : f.BlockChain)
+                    if (block > 0.0) Stretches[stretches++] = {block, m, false};
+                continue;
+            }
+            if (WeighsAgainst(f) && (least == 0 || f.ChainPerCall < least)) least = f.ChainPerCall;
             for (const double block : f.BlockChain)
                 if (block > 0.0) Stretches[stretches++] = {block, m};
+            if (nearFull(m)) CleanFigures[clean++] = {static_cast<double>(f.ChainPerCall), m};
             if (!f.Quiet) continue;
             if (search.QuietIn == 0 || f.ChainPerCall < measurements[lowest][i].ChainPerCall) lowest = m;
             ++search.QuietIn;
@@ -171,40 +205,52 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
             everyone = false;
             continue;
         }
-        std::sort(Stretches.begin(), Stretches.begin() + stretches,
-                  [](const Stretch& a, const Stretch& b) { return a.Chain < b.Chain; });
+        const auto lowestFirst = [](const Stretch& a, const Stretch& b) { return a.Chain < b.Chain; };
+        std::sort(Stretches.begin(), Stretches.begin() + stretches, lowestFirst);
         // The lowest figure that enough stretches agree on, from two measurements at least
         // (the same busy neighbour seldom slows two of them alike); failing that, the one
         // most of them agree on.
-        Window window{0, 0, 0};
+        const Window none{Stretches.data(), 0, 0, 0, false};
+        Window window = none;
         for (std::uint32_t k = 0; k < stretches; ++k) {
-            const Window at = WindowAt(k, stretches);
-            const bool enough = at.Count >= AgreeingStretches && at.Measurements >= 2;
+            const Window at = WindowAt(Stretches.data(), k, stretches);
+            const bool enough = at.Count >= AgreeingStretches && at.Measurements >= 2 && at.Vouched;
             if (enough || at.Count > window.Count) window = at;
             if (enough) break;
         }
-        bool quiet = window.Count >= AgreeingStretches && window.Measurements >= 2;
+        bool quiet = window.Count >= AgreeingStretches && window.Measurements >= 2 && window.Vouched;
+        // A slot that follows the steps may run at its own speed too seldom for that, only
+        // while the sibling pauses; its figures where the core issued nearly all it can give
+        // its speed there, and CleanAgreeing of them that agree make it quiet.
+        if (follows && !quiet) {
+            std::sort(CleanFigures.begin(), CleanFigures.begin() + clean, lowestFirst);
+            for (std::uint32_t k = 0; k < clean && !quiet; ++k) {
+                const Window at = WindowAt(CleanFigures.data(), k, clean);
+                quiet = at.Measurements >= CleanAgreeing;
+                if (quiet) window = at;
+            }
+        }
         // Contention makes a figure read high, and low by at most QuietBand (a clock read in a
         // contended stretch): a figure or two stretches lower than that show that the ones
         // agreeing were slowed evenly, and none of them counts. (One stretch alone, of a few
         // batches, may be a clock misread further; over a long budget some are.)
         if (window.Count > 0) {
-            const double floor = Stretches[window.First].Chain / (1.0 + QuietBand);
-            const bool lowerStretches = window.First >= 2 && Stretches[1].Chain < floor;
+            const double floor = window.List[window.First].Chain / (1.0 + QuietBand);
+            const bool lowerStretches = stretches >= 2 && Stretches[1].Chain < floor;
             if ((least != 0 && least < floor) || lowerStretches) {
                 quiet = false;
-                window = {0, 0, 0};
+                window = none;
             }
         }
         // One measurement is quiet on its own word, and agrees only with itself.
         if (search.Measurements == 1) {
             quiet = search.QuietIn == 1;
-            if (!quiet) window = {0, 0, 0};
+            if (!quiet) window = none;
         }
         // The figure shown is one measurement's whole figure: the median (the lower one of an
         // even count) of those with stretches in the window, by their figures.
         std::array<std::uint32_t, SearchMaxMeasurements> agreeing{};
-        search.Agreeing = MeasurementsOf(window.First, window.Count, agreeing.data());
+        search.Agreeing = MeasurementsOf(window.List, window.First, window.Count, agreeing.data());
         std::sort(agreeing.begin(), agreeing.begin() + search.Agreeing, [&](std::uint32_t a, std::uint32_t b) {
             return measurements[a][i].ChainPerCall < measurements[b][i].ChainPerCall;
         });
@@ -260,6 +306,7 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
         sum.StoreFloor = Least(sum.StoreFloor, rounds.StoreFloor);
         sum.LoadStores = Least(sum.LoadStores, rounds.LoadStores);
         sum.LoadStoresBest = Least(sum.LoadStoresBest, rounds.LoadStoresBest);
+        sum.CleanRounds += rounds.CleanRounds;
         sum.Rounds += rounds.Rounds;
         sum.QuietRounds += rounds.QuietRounds;
         ++search.Measurements;

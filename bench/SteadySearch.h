@@ -25,6 +25,9 @@ constexpr std::uint32_t SearchLeastMeasurements = 4;
 // core alone. A slot slowed evenly reads 3 % or more above its quiet stretches.
 constexpr std::uint32_t AgreeingStretches = 2 * SteadyQuietBlocks;
 constexpr double AgreementBand = QuietBand / 2.0;
+// Or, for a slot that follows the load-store steps, where this many measurements whose
+// clean rounds ran within LoadStoreNearBand of a step a cycle have figures that agree so.
+constexpr std::uint32_t CleanAgreeing = 2;
 // The most measurements one search keeps: a budget of SteadyBudgetMaxMs in measurements
 // that each reach SteadyMaxRounds (at least about 0.15 s on any machine) stays under it.
 constexpr std::uint32_t SearchMaxMeasurements = 512;

@@ -312,6 +312,7 @@ TEST(SteadyFigureSummary, TheLoadStoreStepsGiveTheirFloorAndJudgeNoRound) {
                                                    Rounds, &figure);
     EXPECT_DOUBLE_EQ(run.LoadStores, 7250.0);
     EXPECT_DOUBLE_EQ(run.LoadStoresBest, 7250.0);
+    EXPECT_EQ(run.CleanRounds, Rounds / 2) << "the rounds at 7300 and 7250, within their band";
     EXPECT_TRUE(figure.Quiet);
     EXPECT_FALSE(figure.FollowsLoadStores);
     EXPECT_GE(figure.ChainPerCall, 500u) << "1000 ticks a call, two ticks a cycle";
@@ -338,6 +339,7 @@ TEST(SteadyFigureSummary, ASlotThatRanFasterWhereTheLoadStoreStepsDidFollowsThem
         slots.data(), 2, {scripts[0].Chain.data(), nullptr, nullptr, loadStores.data()}, Rounds, figures.data());
     EXPECT_DOUBLE_EQ(run.LoadStoresBest, 7300.0);
     EXPECT_DOUBLE_EQ(run.LoadStores, 7900.0);
+    EXPECT_EQ(run.CleanRounds, Rounds / 100) << "the paused rounds";
     EXPECT_TRUE(figures[0].FollowsLoadStores);
     EXPECT_FALSE(figures[0].Quiet) << "a paused round in a hundred is too few";
     EXPECT_LT(figures[0].ChainPerCall, 1030u) << "never the sibling's step";

@@ -26,7 +26,12 @@ struct Made {
     bool Follows = false;        // the slot ran faster where they did
     bool OtherFollows = false;   // and so did the slot beside it
     double LoadStoresFastest = 7300.0;  // their 0.1st percentile
+    std::uint32_t CleanRounds = 40;     // rounds within their band of that
 };
+
+// A measurement where the slot followed the load-store steps and had next to no quiet
+// batch: it tells that the slot follows them, and nothing of its figure.
+const Made NoEvidence{1000, false, 0.001, 0, 0.0, 1850.0, 7300.0, true};
 
 struct CombineCase {
     const char* Name;
@@ -48,6 +53,11 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
         // No contention makes a figure read low: a quiet one 5 % over a figure not marked
         // quiet was slowed evenly, and agrees with nothing.
         {"quiet above a lower unmarked figure", {{950, false}, {1000, true}, {1002, true}}, false, 1000, 0},
+        {"and one of a few quiet batches", {{950, false, 0.01, 1, 1000.0}, {1000, true}, {1002, true}}, false, 1000, 0},
+        // Unless that figure rests on next to no quiet batch: a clock misread, or a
+        // store-bound routine's faster pages for a moment.
+        {"a lower figure of one stretch and no quiet share", {{850, false, 0.001, 1}, {1000, true}, {1002, true}}, true, 1000, 2},
+        {"but of two stretches", {{850, false, 0.001, 2, 1000.0}, {1000, true}, {1002, true}}, false, 1000, 0},
         {"never quiet: the least contended", {{1300, false, 0.1}, {1100, false, 0.2}, {1900, false, 0.05}}, false, 1100, 0},
         // A neighbour that comes and goes within each measurement: none quiet on its own,
         // their quiet stretches together are.
@@ -72,22 +82,60 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
         // load-store steps' floor 3 % over their fastest there, which counts for a slot that
         // ran faster where they did (in any measurement), and for no other.
         {"the load-store steps a step slower through one of two",
-         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, false, 1000, 1},
-        {"and a third that agrees",
-         {{1000, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0, true, false, 7520.0}, {1004, true}}, true, 1000, 2},
-        {"a slot that does not follow them", {{1000, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, true, 1000, 2},
-        // The slot's floor taken from the rounds where the steps ran at the search's fastest:
-        // its figure is that of the rounds the sibling left alone.
-        {"its floor from the rounds where they ran at their fastest",
-         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0, true}}, true,
-         1000, 2},
-        {"but not from rounds that were a step slow too",
-         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true},
-          {1005, true, 0.5, -1, 0.0, 1850.0, 7900.0, true, false, 7520.0}},
+         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0}},
          false, 1000, 1},
-        {"where every slot followed them the whole core was slowed",
-         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, true, 1000,
+        {"and a third that agrees",
+         {{1000, true}, {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, true, false, 7520.0}, {1004, true}}, true, 1000, 2},
+        // There the slot may still have run at its own speed, as another measurement shows;
+        // but such measurements alone vouch for nothing.
+        {"a measurement stepped through that agrees with one that is not",
+         {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0}},
+         true, 1000, 2},
+        {"two stepped through",
+         {{1000, false, 0.001, 0, 0.0, 1850.0, 7300.0, true},
+          {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0},
+          {1061, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0}},
+         false, 1060, 2},
+        {"a slot that does not follow them", {{1000, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, true, 1000, 2},
+        // Two measurements stepped through beside one that shows nothing (it follows them,
+        // with no quiet stretch): the slot's floor taken from the rounds where the steps ran
+        // at the search's fastest is that of the rounds the sibling left alone.
+        {"its floor from the rounds where they ran at their fastest",
+         {NoEvidence, {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, true}, {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, true}},
+         true, 1060, 2},
+        // Where they did reach it, a slot that ran no faster in those rounds than in the
+        // rest had its floor there already.
+        {"a slot as fast in the rounds where they ran at their fastest",
+         {NoEvidence, {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0}, {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0}}, true, 1060,
          2},
+        {"but not with too few such rounds to hold its floor against",
+         {NoEvidence, {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7300.0, LoadStoreCleanRounds - 1},
+          {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7300.0, LoadStoreCleanRounds - 1}},
+         false, 1060, 2},
+        {"but not from rounds that were a step slow too",
+         {NoEvidence, {1060, true, 0.5, -1, 0.0, 1850.0, 7900.0, true, false, 7520.0},
+          {1060, true, 0.5, -1, 0.0, 1850.0, 7900.0, true, false, 7520.0}},
+         false, 1060, 2},
+        {"where every slot followed them the whole core was slowed",
+         {{1000, false, 0.001, 0, 0.0, 1850.0, 7300.0, true, true},
+          {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0},
+          {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0}},
+         true, 1060, 2},
+        // A slot that runs at its own speed only while the sibling pauses: a stretch or so
+        // in each measurement, and its figures where the steps' clean rounds ran near a step
+        // a cycle (7200 here) agree.
+        {"its figures where the steps ran near a step a cycle",
+         {{1005, false, 0.01, 1, 0.0, 1850.0, 7900.0, true}, {1000, false, 0.01, 1, 0.0, 1850.0, 7900.0, true}}, true,
+         1000, 2},
+        {"but not 4 % over that",
+         {{1005, false, 0.01, 1, 0.0, 1850.0, 7900.0, true, false, 7500.0},
+          {1000, false, 0.01, 1, 0.0, 1850.0, 7900.0, true, false, 7500.0}},
+         false, 1005, 2},
+        {"nor for a slot that does not follow them",
+         {{1005, false, 0.01, 1, 0.0, 1850.0, 7900.0}, {1000, false, 0.01, 1, 0.0, 1850.0, 7900.0}}, false, 1005, 2},
+        {"nor where they disagree",
+         {{1030, false, 0.01, 1, 0.0, 1850.0, 7900.0, true}, {1000, false, 0.01, 1, 0.0, 1850.0, 7900.0, true}}, false,
+         1030, 1},
         {"the steps within their band", {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7400.0}},
          true, 1000, 2},
     };
@@ -102,7 +150,8 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
                          c.Measurements[m].WideFloor,
                          0.5,
                          c.Measurements[m].LoadStores,
-                         c.Measurements[m].LoadStoresFastest};
+                         c.Measurements[m].LoadStoresFastest,
+                         c.Measurements[m].CleanRounds};
             SteadyFigure& f = measurements[m][0];
             f.Measured = true;
             f.ChainPerCall = c.Measurements[m].Chain;
@@ -113,6 +162,7 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
             const Made& made = c.Measurements[m];
             const int stretches = made.Stretches >= 0 ? made.Stretches : made.Quiet ? SteadyQuietBlocks : 0;
             for (int b = 0; b < stretches; ++b) f.BlockChain[b] = made.StretchChain > 0.0 ? made.StretchChain : made.Chain;
+            f.QuietBlocks = static_cast<std::uint32_t>(stretches);
             // Beside it a slot quiet at 500 in every measurement, which follows nothing.
             SteadyFigure& other = measurements[m][1];
             other = {};
