@@ -78,6 +78,7 @@ nlohmann::json SteadyJson(const SteadyFigure* figure, const SlotSearch* search) 
         {keys::QuietIn, s.QuietIn},
         {keys::Agreeing, s.Agreeing},
         {keys::Chosen, s.Chosen},
+        {keys::FollowsLoadStores, s.FollowsLoadStores},
     };
     if (!f.Measured)
         for (auto& [key, value] : record.items()) value = nullptr;

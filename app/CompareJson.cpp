@@ -11,7 +11,11 @@ namespace {
 using Json = nlohmann::json;
 
 Json RunJson(const RunDocument& run) {
-    return {{keys::File, run.Name}, {keys::Date, run.Date}, {keys::Os, run.Os}, {keys::Cpu, run.Cpu}};
+    return {{keys::File, run.Name},
+            {keys::Date, run.Date},
+            {keys::Os, run.Os},
+            {keys::Cpu, run.Cpu},
+            {keys::LoadStoresFastest, run.LoadStoresFastest > 0.0 ? Json(run.LoadStoresFastest) : Json()}};
 }
 
 Json SlotSideJson(const SlotRun& slot, Clock clock) {

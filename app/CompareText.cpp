@@ -75,7 +75,7 @@ std::string ClockNote(const ClockChoice& clock) {
 }
 
 // Every rule of the verdict, as the table's footnote.
-constexpr std::array<const char*, 9> VerdictRules{
+constexpr std::array<const char*, 10> VerdictRules{
     "*: the run found no quiet stretch for this routine (man quendle: THE STEADY FIGURE):",
     "   its figure is only an estimate, and its row says unsure (noisy).",
     "faster, slower: both runs quiet, and New/Old beyond 1 +/- Limit; same within it.",
@@ -83,7 +83,8 @@ constexpr std::array<const char*, 9> VerdictRules{
     "   runs' uncertainties combined. A Limit of 100 % or more bounds nothing: unsure (noisy).",
     "   New/Old - (an old figure of 0) lies beyond any Limit: slower; same where both are 0.",
     "unsure (shift): beyond the limit, but on the same CPU the other quiet slots moved as",
-    "   far (their median New/Old): the machine changed, not this routine.",
+    "   far (their median New/Old): the machine changed, not this routine. Or the routine",
+    "   follows the load-store steps and their fastest differs over 3 %: the core was shared.",
     "n/a, bad boy: in either run; only old, only new: measured in one run only.",
 };
 
@@ -115,7 +116,10 @@ std::string ComparisonText(const RunDocument& old, const RunDocument& now, const
             notes += Line("Slot " + number + " held \"" + row.Old->Label + "\" in the old run.");
         if (row.OldNumber != 0 && row.OldNumber != row.Number)
             notes += Line("Slot " + number + " was slot " + TwoDigits(row.OldNumber) + " in the old run.");
-        if (row.Outcome == Verdict::UnsureShift)
+        if (row.CoreShared)
+            notes += Line("Slot " + number + ": the load-store steps ran at best " + Fixed(old.LoadStoresFastest, "%.0f") +
+                          " and " + Fixed(now.LoadStoresFastest, "%.0f") + ": the core was shared.");
+        else if (row.Outcome == Verdict::UnsureShift)
             notes += Line("Slot " + number + ": the other quiet slots moved by " +
                           Fixed(row.Shift, "%.3f") + " as well.");
     }

@@ -210,6 +210,24 @@ std::string ReadSteady(const Json& slot, SteadyRun& steady, const std::string& w
         steady.CoreUncertainty = figure[keys::CoreUncertainty].get<double>();
         steady.HasCore = true;
     }
+    // Runs before the load-store steps have no such key.
+    if (figure.contains(keys::FollowsLoadStores) && !figure[keys::FollowsLoadStores].is_null()) {
+        if (!figure[keys::FollowsLoadStores].is_boolean())
+            return where + "\"steady\": " + WrongKind(keys::FollowsLoadStores, figure[keys::FollowsLoadStores], Kind::Truth);
+        steady.FollowsLoadStores = figure[keys::FollowsLoadStores].get<bool>();
+    }
+    return {};
+}
+
+// The load-store steps' fastest in the rounds; runs before them have none.
+std::string ReadLoadStores(const Json& document, RunDocument& run) {
+    run.LoadStoresFastest = 0.0;
+    if (!document.contains(keys::Rounds) || !document[keys::Rounds].is_object()) return {};
+    const Json& rounds = document[keys::Rounds];
+    if (!rounds.contains(keys::LoadStoresFastest) || rounds[keys::LoadStoresFastest].is_null()) return {};
+    if (!IsKind(rounds[keys::LoadStoresFastest], Kind::Number))
+        return "\"rounds\": " + WrongKind(keys::LoadStoresFastest, rounds[keys::LoadStoresFastest], Kind::Number);
+    run.LoadStoresFastest = rounds[keys::LoadStoresFastest].get<double>();
     return {};
 }
 
@@ -266,6 +284,7 @@ std::string ReadRun(const char* name, RunDocument& run) {
         return damaged + "\"slots\" lists " + std::to_string(slots.size()) + " slots, not " + std::to_string(RunSlots);
     for (std::size_t i = 0; i < slots.size(); ++i)
         if (std::string fault = ReadSlot(slots[i], i, run); !fault.empty()) return damaged + fault;
+    if (std::string fault = ReadLoadStores(document, run); !fault.empty()) return damaged + fault;
     return {};
 }
 

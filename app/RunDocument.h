@@ -24,6 +24,7 @@ struct SteadyRun {
     bool HasCore;
     bool Quiet;
     double Contention, Uncertainty, CoreUncertainty;
+    bool FollowsLoadStores = false;  // older runs do not say
 };
 
 struct SlotRun {
@@ -37,6 +38,7 @@ struct RunDocument {
     std::string Name, Date, Os, Cpu;
     bool CoreCycles;
     std::array<SlotRun, RunSlots + 1> Slots;  // by number; 0 unused
+    double LoadStoresFastest = 0.0;            // 0: not timed, or a run that does not say
 };
 
 // The document in name; the reason, after the file's name, when it is none to compare: in

@@ -62,6 +62,7 @@ inline constexpr char Blocks[] = "blocks";
 inline constexpr char QuietIn[] = "quiet_in";
 inline constexpr char Agreeing[] = "agreeing";
 inline constexpr char Chosen[] = "chosen";
+inline constexpr char FollowsLoadStores[] = "follows_load_stores";
 
 // A slot's status.
 inline constexpr char Measured[] = "measured";

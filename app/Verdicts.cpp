@@ -71,6 +71,20 @@ void ApplyControls(std::vector<ComparedSlot>& rows) {
     }
 }
 
+// A slot that follows the load-store steps in either run, faster or slower where the two
+// runs' fastest steps lie over LoadStoresShift apart: a sibling shared the core through one
+// of them.
+void ApplyLoadStores(std::vector<ComparedSlot>& rows, const RunDocument& old, const RunDocument& now) {
+    const double a = old.LoadStoresFastest, b = now.LoadStoresFastest;
+    if (!(a > 0.0 && b > 0.0) || std::max(a, b) <= std::min(a, b) * (1.0 + LoadStoresShift)) return;
+    for (ComparedSlot& row : rows)
+        if ((row.Outcome == Verdict::Faster || row.Outcome == Verdict::Slower) &&
+            (row.Old->Steady.FollowsLoadStores || row.New->Steady.FollowsLoadStores)) {
+            row.Outcome = Verdict::UnsureShift;
+            row.CoreShared = true;
+        }
+}
+
 // Which old slot each new one is compared with: the slot of the same number where it has
 // the same label; else one of the same label, so that a routine compared with itself is
 // found whichever free slot it took in each run; else the slot of the same number, for a
@@ -162,7 +176,10 @@ std::vector<ComparedSlot> CompareSlots(const RunDocument& old, const RunDocument
             auto at = std::find_if(rows.begin(), rows.end(), [o](const ComparedSlot& row) { return row.Number > o; });
             rows.insert(at, CompareSlot(o, old.Slots[o], NoSlot, clock));
         }
-    if (old.Cpu == now.Cpu) ApplyControls(rows);
+    if (old.Cpu == now.Cpu) {
+        ApplyControls(rows);
+        ApplyLoadStores(rows, old, now);
+    }
     return rows;
 }
 

@@ -18,6 +18,10 @@ namespace quendle {
 constexpr double MinChangeChain = 0.03;
 constexpr double MinChangeCore = 0.02;
 constexpr double NoiseFactor = 3.0;
+// A sibling that shares the core all through a run slows the slots that follow the
+// load-store steps by a step, and that run cannot see it; the steps' fastest in each run
+// can: where they lie more than this apart, such a slot's change may be the core's.
+constexpr double LoadStoresShift = 0.03;
 
 enum class Verdict { Faster, Slower, Same, UnsureNoisy, UnsureShift, NotAvailable, BadBoy, OnlyOld, OnlyNew };
 
@@ -47,6 +51,7 @@ struct ComparedSlot {
     bool Controlled;  // the other slots' median ratio was there to compare with
     double Shift;     // that median
     int OldNumber;    // the old run's slot of the routine; 0 where it had none
+    bool CoreShared = false;  // unsure (shift) for the load-store steps' fastest of the two runs
 };
 
 // The new run's label, or the old one's where the new run has none there.

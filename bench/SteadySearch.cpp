@@ -178,6 +178,7 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
         std::uint32_t followed = 0;
         for (std::uint32_t m = 0; m < made; ++m) followed += Telling[m] && measurements[m][i].FollowsLoadStores;
         const bool follows = 2 * followed > telling;
+        search.FollowsLoadStores = follows;
         for (std::uint32_t m = 0; m < made; ++m) {
             const SteadyFigure& f = measurements[m][i];
             if (!f.Measured) continue;

@@ -46,6 +46,7 @@ struct SlotSearch {
     std::uint32_t QuietIn;       // that found it quiet
     std::uint32_t Agreeing;      // whose stretches agree on its figure
     std::uint32_t Chosen;        // the measurement whose figure it shows, from 1; 0: none
+    bool FollowsLoadStores;      // in most of the telling measurements
 };
 
 struct SteadySearch {

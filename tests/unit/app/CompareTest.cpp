@@ -221,6 +221,46 @@ TEST_F(Compare, OnOneProcessorTheOtherQuietSlotsAreControls) {
     EXPECT_EQ(Cells(Row(text.Out, 3)), "1000* 1100 1.100 3.0 % unsure (noisy)") << text.Out;
 }
 
+TEST_F(Compare, ASlotThatFollowsTheLoadStoreStepsIsUnsureWhereOneRunsCoreWasShared) {
+    // Slot 1 10 % slower, two others as before; the load-store steps' fastest of each run
+    // (0: a run that does not say), and whether slot 1 followed them in the old run.
+    struct Case {
+        const char* Name;
+        double OldSteps, NewSteps;
+        bool Follows;
+        const char* NewCpu;
+        const char* Verdict;
+    };
+    const Case cases[] = {
+        {"a sibling through the new run", 7300.0, 8300.0, true, "Test CPU", "unsure (shift)"},
+        {"through the old one", 8300.0, 7300.0, true, "Test CPU", "unsure (shift)"},
+        {"steps within 3 %", 7300.0, 7500.0, true, "Test CPU", "slower"},
+        {"a slot that does not follow them", 7300.0, 8300.0, false, "Test CPU", "slower"},
+        {"an older run", 0.0, 8300.0, true, "Test CPU", "slower"},
+        {"another processor", 7300.0, 8300.0, true, "Other CPU", "slower"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Json old = RunOf({{1, "measured", 1000}, {2, "measured", 1000}, {3, "measured", 1000}});
+        Json now = RunOf({{1, "measured", 1100}, {2, "measured", 1000}, {3, "measured", 1000}}, false,
+                         "Linux 6.1, 64-bit", c.NewCpu);
+        old["slots"][0]["steady"]["follows_load_stores"] = c.Follows;
+        if (c.OldSteps > 0.0) old["rounds"] = {{"load_stores_fastest", c.OldSteps}};
+        now["rounds"] = {{"load_stores_fastest", c.NewSteps}};
+        Store("old.json", old.dump());
+        Store("new.json", now.dump());
+        const CompareOutcome json = CompareRuns("old.json", "new.json", CompareFormat::Json, false);
+        ASSERT_EQ(json.Status, 0) << json.Err;
+        EXPECT_EQ(Json::parse(json.Out)["slots"][0]["verdict"], c.Verdict);
+        const CompareOutcome text = CompareRuns("old.json", "new.json", CompareFormat::Text, false);
+        const bool shared = std::string(c.Verdict) == "unsure (shift)";
+        const std::string note = "Slot 01: the load-store steps ran at best " +
+                                 std::to_string(static_cast<int>(c.OldSteps)) + " and " +
+                                 std::to_string(static_cast<int>(c.NewSteps)) + ": the core was shared.";
+        EXPECT_EQ(text.Out.find(note) != std::string::npos, shared) << text.Out;
+    }
+}
+
 TEST_F(Compare, CoreCyclesOnlyWhereBothRunsHaveThem) {
     const std::vector<SlotFixture> old{{1, "measured", 1000}}, now{{1, "measured", 900}};
     struct Case {
@@ -499,6 +539,15 @@ TEST_F(Compare, AFileItCannotCompareIsNamedWithWhatIsWrong) {
          "quendle: new.json: is nested more than 32 levels deep: no run saved with --json"},
         {"core without its uncertainty", withFirst([](Json& s) { s["steady"]["core"] = 1007; }),
          "slot 1: \"steady\": \"core_uncertainty\" is not a number of 0 or more"},
+        {"a following of text", withFirst([](Json& s) { s["steady"]["follows_load_stores"] = "yes"; }),
+         "slot 1: \"steady\": \"follows_load_stores\" is not true or false"},
+        {"the load-store steps' fastest of text",
+         [] {
+             Json d = RunOf({});
+             d["rounds"] = {{"load_stores_fastest", "fast"}};
+             return d.dump();
+         }(),
+         "is not a whole run: \"rounds\": \"load_stores_fastest\" is not a number of 0 or more"},
     };
     for (const auto& c : cases) {
         testdouble::Reset();
