@@ -154,18 +154,21 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
         return rounds[m].WideFloor > wideFloor * (1.0 + ProbeQuietBand) ||
                rounds[m].StoreFloor > storeFloor * (1.0 + ProbeQuietBand);
     };
+    // Where the steps ran near a step a cycle, the most a core does, no sibling took a share
+    // of it.
+    const double nearFullLimit = LoadStoreLength * (1.0 + LoadStoreNearBand);
+    const auto nearFull = [&](std::uint32_t m) {
+        return cleanFloors(m) && rounds[m].LoadStoresBest <= nearFullLimit;
+    };
     // A sibling that slowed the load-store steps by a step all through a measurement, against
     // the fastest the search saw them run, may have slowed a slot that follows them as much:
     // such a measurement vouches for none of that slot's figures, and its stretches count
     // only beside those of a measurement that does (a slot that some such siblings slow and
-    // others not runs at its own speed in many of them).
+    // others not runs at its own speed in many of them). Where the search never saw them near
+    // a step a cycle, a sibling shared the core all through it, and no measurement vouches.
+    const bool sharedThrough = !(loadStoresBest > 0.0 && loadStoresBest <= nearFullLimit);
     const auto steppedThrough = [&](std::uint32_t m, bool follows) {
-        return follows && rounds[m].LoadStores > loadStoresLimit && !cleanFloors(m);
-    };
-    // And where those ran near a step a cycle, the most a core does, no sibling took a share
-    // of it there.
-    const auto nearFull = [&](std::uint32_t m) {
-        return cleanFloors(m) && rounds[m].LoadStoresBest <= LoadStoreLength * (1.0 + LoadStoreNearBand);
+        return follows && (sharedThrough || (rounds[m].LoadStores > loadStoresLimit && !cleanFloors(m)));
     };
     bool everyone = count > 0;
     for (std::uint32_t i = 0; i < count; ++i) {
