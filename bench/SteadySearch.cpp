@@ -94,12 +94,14 @@ Window WindowAt(const Stretch* list, std::uint32_t first, std::uint32_t size) {
 }
 
 // Whether a measurement's figure weighs against higher ones: it rests on some quiet
-// batches, or on two stretches. A store-bound routine now and then reads 5 to 20 % under its
-// figure in a measurement, all in batches that were not quiet (their rounds' clock misread,
-// or some pages that took its stores faster for a moment), and that shows nothing of the
-// measurements that agree.
+// batches, on two stretches, or on the clean rounds (the median of 8 or more). A
+// store-bound routine now and then reads 5 to 20 % under its figure in a measurement, all
+// in batches that were not quiet (their rounds' clock misread, or some pages that took its
+// stores faster for a moment), and that shows nothing of the measurements that agree.
 constexpr double WeighingShare = 0.005;
-bool WeighsAgainst(const SteadyFigure& figure) { return figure.QuietShare >= WeighingShare || figure.QuietBlocks >= 2; }
+bool WeighsAgainst(const SteadyFigure& figure) {
+    return figure.QuietShare >= WeighingShare || figure.QuietBlocks >= 2 || figure.FollowsLoadStores;
+}
 
 // The least of the floors so far and one more; 0 is none (a probe not timed).
 double Least(double least, double value) {

@@ -29,9 +29,9 @@ struct Made {
     std::uint32_t CleanRounds = 40;     // rounds within their band of that
 };
 
-// A measurement where the slot followed the load-store steps and had next to no quiet
-// batch: it tells that the slot follows them, and nothing of its figure.
-const Made NoEvidence{1000, false, 0.001, 0, 0.0, 1850.0, 7300.0, true};
+// A measurement where the slot followed the load-store steps, with no quiet stretch and a
+// figure as high as the others': it tells that the slot follows them, and nothing more.
+const Made NoEvidence{1060, false, 0.001, 0, 0.0, 1850.0, 7300.0, true};
 
 struct CombineCase {
     const char* Name;
@@ -58,6 +58,8 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
         // store-bound routine's faster pages for a moment.
         {"a lower figure of one stretch and no quiet share", {{850, false, 0.001, 1}, {1000, true}, {1002, true}}, true, 1000, 2},
         {"but of two stretches", {{850, false, 0.001, 2, 1000.0}, {1000, true}, {1002, true}}, false, 1000, 0},
+        {"or of the load-store steps' clean rounds",
+         {{850, false, 0.001, 1, 0.0, 1850.0, 7300.0, true}, {1000, true}, {1002, true}}, false, 1000, 0},
         {"never quiet: the least contended", {{1300, false, 0.1}, {1100, false, 0.2}, {1900, false, 0.05}}, false, 1100, 0},
         // A neighbour that comes and goes within each measurement: none quiet on its own,
         // their quiet stretches together are.
@@ -92,7 +94,7 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
          {{1000, true, 0.5, -1, 0.0, 1850.0, 7300.0, true}, {1005, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0}},
          true, 1000, 2},
         {"two stepped through",
-         {{1000, false, 0.001, 0, 0.0, 1850.0, 7300.0, true},
+         {NoEvidence,
           {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0},
           {1061, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0}},
          false, 1060, 2},
@@ -117,12 +119,12 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
           {1060, true, 0.5, -1, 0.0, 1850.0, 7900.0, true, false, 7520.0}},
          false, 1060, 2},
         {"nor where the search never saw them near a step a cycle",
-         {{1000, false, 0.001, 0, 0.0, 1850.0, 7900.0, true, false, 7500.0},
+         {{1060, false, 0.001, 0, 0.0, 1850.0, 7900.0, true, false, 7500.0},
           {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, true, false, 7500.0},
           {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, true, false, 7500.0}},
          false, 1060, 2},
         {"where every slot followed them the whole core was slowed",
-         {{1000, false, 0.001, 0, 0.0, 1850.0, 7300.0, true, true},
+         {{1060, false, 0.001, 0, 0.0, 1850.0, 7300.0, true, true},
           {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0},
           {1060, true, 0.5, -1, 0.0, 1850.0, 7520.0, false, false, 7520.0}},
          true, 1060, 2},
