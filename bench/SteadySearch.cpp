@@ -168,7 +168,8 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
     // only beside those of a measurement that does (a slot that some such siblings slow and
     // others not runs at its own speed in many of them). Where the search never saw them near
     // a step a cycle, a sibling shared the core all through it, and no measurement vouches.
-    const bool sharedThrough = !(loadStoresBest > 0.0 && loadStoresBest <= nearFullLimit);
+    // (A slot follows them only where they were timed.)
+    const bool sharedThrough = loadStoresBest > nearFullLimit;
     const auto steppedThrough = [&](std::uint32_t m, bool follows) {
         return follows && (sharedThrough || (rounds[m].LoadStores > loadStoresLimit && !cleanFloors(m)));
     };
@@ -269,7 +270,9 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
         slots[i] = search;
         everyone = everyone && quiet;
     }
-    return everyone;
+    // Nor is a search done early that has not yet seen the core free: a slot that follows
+    // the steps may read a step through all of it and not show that it does.
+    return everyone && !sharedThrough;
 }
 
 SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, std::uint32_t budgetMs,

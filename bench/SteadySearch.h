@@ -15,7 +15,8 @@ namespace quendle {
 
 // One measurement of the search, and the most of them without a budget (about 8 s); it
 // stops early, where every slot is quiet, after SearchLeastMeasurements: a neighbour's busy
-// spell can last through two of them, and more time sees more of its pauses.
+// spell can last through two of them, and more time sees more of its pauses. (Not before
+// the load-store steps ran near a step a cycle in some measurement: see CombineMeasurements.)
 constexpr std::uint32_t SearchMeasurementMs = 1000;
 constexpr std::uint32_t SearchMeasurements = 8;
 constexpr std::uint32_t SearchLeastMeasurements = 4;
@@ -65,7 +66,8 @@ SteadySearch SearchSteadyFigures(const BatchProc* batches, std::uint32_t count, 
 
 // The rule that combines them, apart so it can be tried on figures made up for it: each
 // slot's figure from measurements[0..made) (and what their rounds found, rounds[0..made))
-// into figures[i], its search into slots[i]; true where every slot is quiet.
+// into figures[i], its search into slots[i]; true where every slot is quiet and the
+// load-store steps ran near a step a cycle in some measurement (or were not timed).
 bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements, const SteadyRounds* rounds,
                          std::uint32_t made, std::uint32_t count, SteadyFigure* figures, SlotSearch* slots);
 

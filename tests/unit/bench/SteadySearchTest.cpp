@@ -197,6 +197,29 @@ TEST(SteadySearch, QuietWhereTheStretchesOfTwoMeasurementsAgree) {
     }
 }
 
+TEST(SteadySearch, ASearchThatNeverSawTheCoreFreeIsNotDoneEarly) {
+    // Two measurements of one slot quiet at 1000 that follows nothing; the load-store steps'
+    // fastest of each near a step a cycle (7300 for 7200), 4 % over it, or not timed.
+    for (const double fastest : {7300.0, 7500.0, 0.0}) {
+        std::array<std::array<SteadyFigure, SlotCount>, 2> measurements{};
+        std::array<SteadyRounds, 2> rounds{};
+        for (std::size_t m = 0; m < 2; ++m) {
+            rounds[m] = {true, 8192, 4096, 1850.0, 0.5, fastest == 0.0 ? 0.0 : 7900.0, fastest, 40};
+            SteadyFigure& f = measurements[m][0];
+            f.Measured = f.Quiet = true;
+            f.ChainPerCall = 1000;
+            f.QuietShare = 0.5;
+            f.QuietBlocks = SteadyQuietBlocks;
+            for (std::uint32_t b = 0; b < SteadyQuietBlocks; ++b) f.BlockChain[b] = 1000.0;
+        }
+        SteadyFigure figure{};
+        SlotSearch search{};
+        const bool done = CombineMeasurements(measurements.data(), rounds.data(), 2, 1, &figure, &search);
+        EXPECT_TRUE(figure.Quiet) << fastest;
+        EXPECT_EQ(done, fastest != 7500.0) << fastest;
+    }
+}
+
 // A fake routine of 500 ticks a call on a clock that only it moves: every measurement is
 // quiet at the same figure.
 std::uint64_t FakeTsc = 1000000, FakePending = 0;
