@@ -285,13 +285,13 @@ SteadyRounds SummariseSteadyRounds(const SlotBatches* slots, std::uint32_t count
         for (std::uint32_t r = 0; r < rounds; ++r)
             if (possible(LoadStoreCycles[r])) Picked[read++] = LoadStoreCycles[r];
         run.LoadStoresBest = read == 0 ? 0.0 : Quantile(Picked.data(), read, LoadStoreBestQuantile);
-        const double clean = run.LoadStoresBest * (1.0 + LoadStoreQuietBand);
-        for (std::uint32_t r = 0; r < rounds && read > 0; ++r)
-            run.CleanRounds += possible(LoadStoreCycles[r]) && LoadStoreCycles[r] <= clean;
+        const double limit = run.LoadStoresBest * (1.0 + LoadStoreQuietBand);
+        const auto clean = [&](std::uint32_t r) { return possible(LoadStoreCycles[r]) && LoadStoreCycles[r] <= limit; };
+        for (std::uint32_t r = 0; r < rounds && read > 0; ++r) run.CleanRounds += clean(r);
         for (std::uint32_t i = 0; i < count && run.CleanRounds >= LoadStoreCleanRounds; ++i) {
             std::uint32_t n = 0;
             for (std::uint32_t r = 0; r < rounds; ++r)
-                if (possible(LoadStoreCycles[r]) && LoadStoreCycles[r] <= clean) Picked[n++] = ChainSamples[i][r];
+                if (clean(r)) Picked[n++] = ChainSamples[i][r];
             const double median = Median(Picked.data(), n);
             follows[i] = median * (1.0 + LoadStoreQuietBand) < floors[i];
             floors[i] = std::min(floors[i], median);

@@ -193,14 +193,11 @@ bool CombineMeasurements(const std::array<SteadyFigure, SlotCount>* measurements
             if (!b.Measured || f.QuietShare > b.QuietShare || (f.QuietShare == b.QuietShare && f.Contention < b.Contention))
                 best = m;
             if (contended(m)) continue;
-            if (steppedThrough(m, follows)) {
-                for (const double block : f.BlockChain)
-                    if (block > 0.0) Stretches[stretches++] = {block, m, false};
-                continue;
-            }
-            if (WeighsAgainst(f) && (least == 0 || f.ChainPerCall < least)) least = f.ChainPerCall;
+            const bool vouched = !steppedThrough(m, follows);
             for (const double block : f.BlockChain)
-                if (block > 0.0) Stretches[stretches++] = {block, m};
+                if (block > 0.0) Stretches[stretches++] = {block, m, vouched};
+            if (!vouched) continue;
+            if (WeighsAgainst(f) && (least == 0 || f.ChainPerCall < least)) least = f.ChainPerCall;
             if (nearFull(m)) CleanFigures[clean++] = {static_cast<double>(f.ChainPerCall), m};
             if (!f.Quiet) continue;
             if (search.QuietIn == 0 || f.ChainPerCall < measurements[lowest][i].ChainPerCall) lowest = m;
